@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/fake_path.hpp"
+#include "tarsel_probe_native.hpp"
+
+namespace tarsel {
+namespace {
+
+using testing::FakePath;
+using testing::ScopedPath;
+
+TEST(RuntimeName, CommandWordsOfEveryKind) {
+  struct Case {
+    int value;
+    std::u16string_view name, flag;
+  };
+  const Case cases[] = {{0, u"wasmtime", u"--version"}, {1, u"wasmer", u"--version"}, {2, u"wazero", u"version"},
+                        {3, u"node", u"--version"},     {4, u"bun", u"--version"},     {5, u"deno", u"--version"},
+                        {6, u"deno", u"--version"},     {-1, u"deno", u"--version"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(runtime_name(static_cast<RuntimeKind>(c.value)), c.name);
+    EXPECT_EQ(runtime_version_flag(static_cast<RuntimeKind>(c.value)), c.flag);
+  }
+}
+
+class ProbeAll : public ::testing::Test {
+ protected:
+  FakePath fakes;
+  ScopedPath path{fakes.dir()};
+};
+
+// Without `which` and `moon` on PATH nothing is found, and the report still has all six entries.
+TEST_F(ProbeAll, NothingOnPath) {
+  const WASMEnvReport report = probe_all();
+  EXPECT_EQ(report.moon_version, u"unknown");
+  ASSERT_EQ(report.runtimes.size(), 6u);
+  for (std::size_t i = 0; i < 6; ++i) {
+    const RuntimeProbe& probe = report.runtimes[i];
+    EXPECT_EQ(probe.kind, kAllRuntimes[i]);
+    EXPECT_EQ(probe.name, runtime_name(kAllRuntimes[i]));
+    EXPECT_FALSE(probe.installed);
+    EXPECT_EQ(probe.version, std::nullopt);
+    EXPECT_EQ(probe.path, std::nullopt);
+  }
+}
+
+// The toolchain first, then each look-up in kind order, each version query right after its
+// look-up and only when the look-up found something; stderr always goes to /dev/null.
+TEST_F(ProbeAll, CommandLinesAndTheirOrder) {
+  fakes.add_which();
+  fakes.add_program("moon", "echo 'moon 0.1.20240101'");
+  fakes.add_program("wasmtime", "echo 'wasmtime 17.0.0'; echo noise >&2");
+  fakes.add_program("wazero", "echo 'wazero v1.6.0'");
+  fakes.add_program("node", "echo v20.11.0");
+
+  const WASMEnvReport report = probe_all();
+
+  const std::vector<std::string> expected = {
+      "moon --version stderr=/dev/null",   "which wasmtime stderr=/dev/null",
+      "wasmtime --version stderr=/dev/null", "which wasmer stderr=/dev/null",
+      "which wazero stderr=/dev/null",     "wazero version stderr=/dev/null",
+      "which node stderr=/dev/null",       "node --version stderr=/dev/null",
+      "which bun stderr=/dev/null",        "which deno stderr=/dev/null",
+  };
+  EXPECT_EQ(fakes.calls(), expected);
+  EXPECT_EQ(report.moon_version, u"moon 0.1.20240101");
+  const std::u16string dir(fakes.dir().begin(), fakes.dir().end());
+  EXPECT_EQ(report.runtimes[0].version, u"wasmtime 17.0.0");
+  EXPECT_EQ(report.runtimes[0].path, dir + u"/wasmtime");
+  EXPECT_TRUE(report.runtimes[2].installed);
+  EXPECT_EQ(report.runtimes[2].version, u"wazero v1.6.0");
+  EXPECT_FALSE(report.runtimes[1].installed);
+  EXPECT_FALSE(report.runtimes[5].installed);
+}
+
+// A version query that fails, or answers only on stderr, leaves the runtime installed without a
+// version; a multi-line answer is kept as it came.
+TEST_F(ProbeAll, VersionAnswersAreKeptOrDropped) {
+  fakes.add_which();
+  fakes.add_program("moon", "printf 'moon 0.1\\nmoonc 0.1\\n'");
+  fakes.add_program("wasmer", "echo 'wasmer 4.2.5'; exit 1");
+  fakes.add_program("bun", "echo 1.0.25 >&2");
+  fakes.add_program("deno", "printf 'deno 1.40.0\\nv8 12.1\\r\\ntypescript 5.3.3\\n'");
+
+  const WASMEnvReport report = probe_all();
+
+  EXPECT_EQ(report.moon_version, u"moon 0.1\nmoonc 0.1");
+  for (std::size_t i : {1u, 4u}) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(report.runtimes[i].installed);
+    EXPECT_TRUE(report.runtimes[i].path.has_value());
+    EXPECT_EQ(report.runtimes[i].version, std::nullopt);
+  }
+  EXPECT_EQ(report.runtimes[5].version, u"deno 1.40.0\nv8 12.1\r\ntypescript 5.3.3");
+}
+
+// The version query names the runtime, not the path `which` printed: the shell searches again.
+TEST_F(ProbeAll, VersionQueryUsesTheBareName) {
+  fakes.add_program("which", "[ \"$1\" = node ] && echo /opt/elsewhere/node");
+  fakes.add_program("node", "echo v21.0.0");
+
+  const RuntimeProbe probe = probe_runtime(RuntimeKind::Node);
+
+  EXPECT_EQ(probe.path, u"/opt/elsewhere/node");
+  EXPECT_EQ(probe.version, u"v21.0.0");
+  EXPECT_EQ(fakes.calls(), (std::vector<std::string>{"which node stderr=/dev/null", "node --version stderr=/dev/null"}));
+}
+
+}  // namespace
+}  // namespace tarsel

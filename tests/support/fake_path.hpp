@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tarsel::testing {
+
+/// A scratch folder of fake programs, removed on destruction even when an assertion failed.
+/// Every program made by add_program() logs one line per call to a shared log:
+/// its name, its arguments and where its standard error went, e.g. "node --version stderr=/dev/null".
+class FakePath {
+ public:
+  FakePath();
+  ~FakePath();
+  FakePath(const FakePath&) = delete;
+  FakePath& operator=(const FakePath&) = delete;
+
+  const std::string& dir() const { return dir_; }
+
+  /// A shell script `name` that logs its call, then runs `body`.
+  void add_program(const std::string& name, const std::string& body);
+
+  /// A `which` that prints the fake's own path for any program in this folder and fails otherwise.
+  void add_which();
+
+  /// The log lines written so far, in call order.
+  std::vector<std::string> calls() const;
+
+ private:
+  std::string dir_;
+  std::string log_;
+};
+
+/// Sets PATH for the lifetime of the object and then puts the old value back.
+class ScopedPath {
+ public:
+  explicit ScopedPath(const std::string& path);
+  ~ScopedPath();
+  ScopedPath(const ScopedPath&) = delete;
+  ScopedPath& operator=(const ScopedPath&) = delete;
+
+ private:
+  std::string saved_;
+  bool had_ = false;
+};
+
+}  // namespace tarsel::testing
