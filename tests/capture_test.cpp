@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <filesystem>
 
 #include <optional>
 #include <string>
@@ -79,6 +83,22 @@ TEST(Capture, HandsTheShellUtf8) {
       {"character outside the BMP", u"printf '%s' '\U0001F600' | od -An -tx1 | tr -d ' \\n'", u"f09f9880"},
       {"text after U+0000 is not passed on", std::u16string(u"echo a\0; echo b", 15), u"a"},
   });
+}
+
+std::size_t open_descriptors() {
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                                std::filesystem::directory_iterator()));
+}
+
+// Every outcome closes its pipe and reaps its command.
+TEST(Capture, LeavesNoDescriptorOrChildBehind) {
+  const std::size_t before = open_descriptors();
+  const char16_t* const commands[] = {u"echo ok", u"exit 1", u"true", u"echo x; kill -KILL $$", u"seq 1 5000"};
+  for (int round = 0; round < 50; ++round)
+    for (const char16_t* command : commands) (void)tarsel_probe_ffi_popen(command);
+  EXPECT_EQ(open_descriptors(), before);
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
 }
 
 }  // namespace

@@ -1,0 +1,98 @@
+#include "support/counting_allocator.hpp"
+
+#include <cstdlib>
+#include <new>
+
+// The symbols the linker's --wrap gives for the real functions.
+extern "C" {
+void* __real_malloc(std::size_t size);
+void* __real_realloc(void* p, std::size_t size);
+void __real_free(void* p);
+void* __real__Znwm(std::size_t size);  // operator new(std::size_t)
+void __real__ZdlPv(void* p);           // operator delete(void*)
+void __real__ZdlPvm(void* p, std::size_t size);  // operator delete(void*, std::size_t)
+}
+
+namespace tarsel::testing {
+namespace {
+
+bool recording = false;
+std::size_t fail_at = 0;
+std::size_t count = 0;
+long outstanding = 0;
+// Fixed storage: recording must not allocate through the functions it watches.
+constexpr std::size_t kMaxRecorded = 4096;
+Allocation recorded[kMaxRecorded];
+
+// Notes one allocation request; false when this one is to fail.
+bool admit(AllocKind kind, std::size_t size) {
+  if (!recording) return true;
+  if (count < kMaxRecorded) recorded[count] = {kind, size};
+  ++count;
+  return count != fail_at;
+}
+
+void note_release(void* p) {
+  if (recording && p) --outstanding;
+}
+
+}  // namespace
+
+void start_recording(std::size_t fail) {
+  count = 0;
+  outstanding = 0;
+  fail_at = fail;
+  recording = true;
+}
+
+std::vector<Allocation> stop_recording() {
+  recording = false;
+  return std::vector<Allocation>(recorded, recorded + (count < kMaxRecorded ? count : kMaxRecorded));
+}
+
+long outstanding_blocks() { return outstanding; }
+
+}  // namespace tarsel::testing
+
+using tarsel::testing::AllocKind;
+namespace t = tarsel::testing;
+
+extern "C" {
+
+void* __wrap_malloc(std::size_t size) {
+  if (!t::admit(AllocKind::Malloc, size)) return nullptr;
+  void* p = __real_malloc(size);
+  if (p && t::recording) ++t::outstanding;
+  return p;
+}
+
+void* __wrap_realloc(void* p, std::size_t size) {
+  if (!t::admit(AllocKind::Realloc, size)) return nullptr;
+  void* q = __real_realloc(p, size);
+  if (q && !p && t::recording) ++t::outstanding;
+  return q;
+}
+
+void __wrap_free(void* p) {
+  t::note_release(p);
+  __real_free(p);
+}
+
+void* __wrap__Znwm(std::size_t size) {
+  if (!t::admit(AllocKind::New, size)) throw std::bad_alloc();
+  void* p = __real__Znwm(size);
+  if (t::recording) ++t::outstanding;
+  return p;
+}
+
+void __wrap__ZdlPv(void* p) {
+  t::note_release(p);
+  __real__ZdlPv(p);
+}
+
+void __wrap__ZdlPvm(void* p, std::size_t size) {
+  t::note_release(p);
+  __real__ZdlPvm(p, size);
+}
+
+}  // extern "C"
