@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
 
 namespace tarsel {
@@ -36,6 +37,15 @@ TEST(Allocator, BinaryHonoursMimallocSettings) {
   const std::string verbose = stderr_with({"PATH=" + fakes.dir(), "MIMALLOC_VERBOSE=1"});
   EXPECT_NE(verbose.find("mimalloc: "), std::string::npos) << verbose;
   EXPECT_EQ(stderr_with({"PATH=" + fakes.dir()}), "");
+
+  // A process that never allocated through mimalloc ends with "segments: 0 0 0 0".
+  const std::string stats = stderr_with({"PATH=" + fakes.dir(), "MIMALLOC_SHOW_STATS=1"});
+  const std::size_t at = stats.find("segments:");
+  ASSERT_NE(at, std::string::npos) << stats;
+  std::istringstream row(stats.substr(at + 9));
+  std::string peak;
+  row >> peak;
+  EXPECT_NE(peak, "0") << stats;
 }
 
 }  // namespace

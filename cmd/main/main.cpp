@@ -27,7 +27,8 @@ void detach_standard_input() {
 int main(int, char**) {
   detach_standard_input();
   const tarsel::WASMEnvReport report = tarsel::probe_all();
-  const std::string bytes = tarsel::to_utf8(tarsel::report_to_string(report)) + '\n';
+  std::string bytes = tarsel::to_utf8(tarsel::report_to_string(report));
+  bytes.push_back('\n');
 
   // A report that never arrived must not look like one that did.
   if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
