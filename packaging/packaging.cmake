@@ -1,0 +1,43 @@
+# Installation layout and the Debian package.
+include(GNUInstallDirs)
+
+# Debian policy: manual pages and changelogs compressed with gzip -9n (no name, no time stamp),
+# so the package's bytes do not depend on when it was built.
+find_program(GZIP gzip REQUIRED)
+function(tarsel_gzip source output)
+  add_custom_command(OUTPUT ${output}
+                     COMMAND ${GZIP} -9nc ${source} > ${output}
+                     DEPENDS ${source} VERBATIM)
+endfunction()
+set(packaging ${PROJECT_SOURCE_DIR}/packaging)
+tarsel_gzip(${packaging}/tarsel_probe.1 ${CMAKE_CURRENT_BINARY_DIR}/tarsel_probe.1.gz)
+tarsel_gzip(${packaging}/changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
+add_custom_target(tarsel_docs ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/tarsel_probe.1.gz
+                                          ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
+
+set(TARSEL_PACKAGE_NAME tarsel-probe)  # Debian package names take no underscore
+install(TARGETS tarsel_probe RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tarsel_probe.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${packaging}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${TARSEL_PACKAGE_NAME})
+
+set(CPACK_PACKAGE_NAME ${TARSEL_PACKAGE_NAME})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "tarsel_probe developers <maintainers@tarsel-probe.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "report which WebAssembly runtimes are installed")
+# CPack takes the synopsis from the summary and indents each line of this body.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "\
+tarsel_probe asks the MoonBit toolchain for its version, looks up the
+wasmtime, wasmer, wazero, node, bun and deno runtimes with which(1), asks
+each one it finds for its version, and prints a fixed-layout plain-text
+report that developers read at a glance and scripts can capture.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION devel)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The stripped binary goes in the package; its debug information, which the fatal path's stack
+# trace reads, goes to a -dbgsym package under /usr/lib/debug/.build-id.
+set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_GENERATOR DEB)
+include(CPack)
