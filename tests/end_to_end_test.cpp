@@ -5,6 +5,7 @@
 
 #include "support/fake_path.hpp"
 #include "support/run_process.hpp"
+#include "support/sample_reports.hpp"
 
 namespace tarsel {
 namespace {
@@ -13,23 +14,6 @@ using testing::FakePath;
 using testing::ProcessOptions;
 using testing::ProcessResult;
 using testing::Stdin;
-
-constexpr const char* kNothingFound =
-    "WASM Runtime Environment Report\n"
-    "================================\n"
-    "Version:\n"
-    "  MoonBit : unknown\n"
-    "\n"
-    "Installed WASM Runtimes:\n"
-    "  (no WASM runtimes detected on this system)\n"
-    "\n"
-    "Uninstalled Runtimes:\n"
-    "  [ ] wasmtime\n"
-    "  [ ] wasmer\n"
-    "  [ ] wazero\n"
-    "  [ ] node\n"
-    "  [ ] bun\n"
-    "  [ ] deno\n";
 
 class EndToEnd : public ::testing::Test {
  protected:
@@ -50,7 +34,7 @@ TEST_F(EndToEnd, EmptyHostAndArgumentsIgnored) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--help", "-v", "x"}}) {
     SCOPED_TRACE(args.size());
     const ProcessResult r = run(args);
-    EXPECT_EQ(r.out, kNothingFound);
+    EXPECT_EQ(r.out, std::string(testing::kNothingFoundReport) + "\n");
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(exited_with(r, 0));
   }

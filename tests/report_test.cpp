@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/sample_reports.hpp"
 #include "tarsel_probe.hpp"
 #include "utf.hpp"
 
@@ -61,20 +62,7 @@ TEST(ReportToString, DocumentedExample) {
 }
 
 TEST(ReportToString, NothingInstalled) {
-  EXPECT_EQ(render(make_report(u"unknown", {})),
-            std::string(kHead) +
-                "unknown\n"
-                "\n"
-                "Installed WASM Runtimes:\n"
-                "  (no WASM runtimes detected on this system)\n"
-                "\n"
-                "Uninstalled Runtimes:\n"
-                "  [ ] wasmtime\n"
-                "  [ ] wasmer\n"
-                "  [ ] wazero\n"
-                "  [ ] node\n"
-                "  [ ] bun\n"
-                "  [ ] deno");
+  EXPECT_EQ(render(make_report(u"unknown", {})), testing::kNothingFoundReport);
 }
 
 // With everything found the last heading stands alone, and a failed version query shows no
