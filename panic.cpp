@@ -25,7 +25,10 @@ struct Frames {
 _Unwind_Reason_Code record_frame(struct _Unwind_Context* ctx, void* data) {
   auto* frames = static_cast<Frames*>(data);
   if (frames->count == kMaxCollected) return _URC_END_OF_STACK;
-  frames->pc[frames->count++] = _Unwind_GetIP(ctx);
+  // The outermost frame has no return address: the stack ends there, not in a function.
+  const std::uintptr_t pc = _Unwind_GetIP(ctx);
+  if (pc == 0) return _URC_END_OF_STACK;
+  frames->pc[frames->count++] = pc;
   return _URC_NO_REASON;
 }
 

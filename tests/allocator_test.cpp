@@ -7,6 +7,8 @@
 #include <mimalloc.h>
 
 #include <cstdlib>
+#include <limits>
+#include <new>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -15,15 +17,30 @@ namespace tarsel {
 namespace {
 
 // The process links mimalloc without calling it; the dynamic linker must still route the C
-// and C++ allocation calls to it.
+// allocation calls to it, and operator new goes through malloc. Owned blocks are found by
+// walking mimalloc's own heap, which works on every word size.
 TEST(Allocator, MallocAndNewComeFromMimalloc) {
   void* raw = std::malloc(64);
   void* grown = std::realloc(raw, 1 << 20);
   auto object = std::make_unique<std::string>(200, 'x');
-  EXPECT_TRUE(mi_is_in_heap_region(grown));
-  EXPECT_TRUE(mi_is_in_heap_region(object.get()));
-  EXPECT_TRUE(mi_is_in_heap_region(object->data()));
+  auto array = std::make_unique<char[]>(100);
+  mi_heap_t* heap = mi_heap_get_default();
+  EXPECT_TRUE(mi_heap_check_owned(heap, grown));
+  EXPECT_TRUE(mi_heap_check_owned(heap, object.get()));
+  EXPECT_TRUE(mi_heap_check_owned(heap, object->data()));
+  EXPECT_TRUE(mi_heap_check_owned(heap, array.get()));
+  int on_stack = 0;
+  EXPECT_FALSE(mi_heap_check_owned(heap, &on_stack));
   std::free(grown);
+}
+
+// Memory that cannot be had is std::bad_alloc, which the program can report, not an abort.
+TEST(Allocator, ExhaustedNewThrows) {
+  const std::size_t impossible = std::numeric_limits<std::size_t>::max() / 2;
+  EXPECT_THROW(::operator delete(::operator new(impossible)), std::bad_alloc);
+  EXPECT_THROW(::operator delete[](::operator new[](impossible)), std::bad_alloc);
+  EXPECT_THROW(::operator delete(::operator new(impossible, std::align_val_t{64})), std::bad_alloc);
+  EXPECT_EQ(::operator new(impossible, std::nothrow), nullptr);
 }
 
 // The shipped binary, not only this test program, runs on mimalloc: its own settings reach it.

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -12,6 +13,7 @@
 
 #include "guarded_at.hpp"
 #include "support/fake_path.hpp"
+#include "support/run_process.hpp"
 
 namespace tarsel {
 namespace {
@@ -66,6 +68,25 @@ TEST(GuardedAtDeathTest, IndexPastTheEndPanics) {
   EXPECT_NE(lines[2].find("tarsel::(anonymous namespace)::dive_into(int, std::basic_string_view<char16_t"),
             std::string::npos);
   EXPECT_NE(lines[2].find("panic_test.cpp:"), std::string::npos);
+}
+
+// A stack shallow enough to be shown whole ends in the program's entry point; the unwinder's
+// step past it, which has no return address, is no frame.
+TEST(PanicTrace, ShallowStackEndsInARealFunction) {
+  testing::ProcessOptions options;
+  options.give_up_seconds = 30;
+  const testing::ProcessResult r = testing::run_process({PANIC_AT_START_BIN}, options);
+  EXPECT_TRUE(WIFSIGNALED(r.status) && WTERMSIG(r.status) == SIGABRT) << r.status;
+  std::vector<std::string> lines;
+  std::istringstream err(r.err);
+  for (std::string line; std::getline(err, line);) lines.push_back(line);
+  ASSERT_GE(lines.size(), 3u) << r.err;
+  ASSERT_LT(lines.size(), 16u) << r.err;
+  EXPECT_EQ(lines[0], "PanicError");
+  EXPECT_NE(lines[2].find("at main ("), std::string::npos) << r.err;
+  const std::regex named_frame(R"(    at [A-Za-z_][^ ]* \(.+:[0-9]+\))");
+  EXPECT_TRUE(std::regex_match(lines.back(), named_frame)) << r.err;
+  EXPECT_EQ(r.err.find("at ??? (???:0)\n", r.err.size() - lines.back().size() - 1), std::string::npos) << r.err;
 }
 
 }  // namespace

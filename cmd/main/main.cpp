@@ -1,11 +1,15 @@
+// SPDX-License-Identifier: Apache-2.0
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
+#include "console.hpp"
+#include "out_of_memory.hpp"
 #include "tarsel_probe.hpp"
 #include "tarsel_probe_native.hpp"
 #include "utf.hpp"
@@ -22,17 +26,40 @@ void detach_standard_input() {
   }
 }
 
-}  // namespace
+// An ignored SIGCHLD survives exec and makes the kernel reap our commands itself, so pclose
+// could never see an exit status and every probe would look failed. Back to the default, which
+// the commands then inherit too.
+void restore_child_signal() {
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(SIGCHLD, &dfl, nullptr);
+}
 
-int main(int, char**) {
-  detach_standard_input();
+std::string rendered_report() {
   const tarsel::WASMEnvReport report = tarsel::probe_all();
   std::string bytes = tarsel::to_utf8(tarsel::report_to_string(report));
   bytes.push_back('\n');
+  return bytes;
+}
+
+}  // namespace
+
+int main(int, char**) {
+  tarsel::report_out_of_memory_on_terminate();
+  restore_child_signal();
+  detach_standard_input();
+
+  std::string bytes;
+  try {
+    bytes = rendered_report();
+  } catch (const std::bad_alloc&) {
+    tarsel::exit_out_of_memory();
+  }
 
   // A report that never arrived must not look like one that did.
-  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "tarsel_probe: cannot write report: %s\n", std::strerror(errno));
+  if (const int err = tarsel::write_all(STDOUT_FILENO, bytes)) {
+    std::fprintf(stderr, "tarsel_probe: cannot write report: %s\n", std::strerror(err));
     return 1;
   }
   return 0;

@@ -17,6 +17,9 @@ namespace tarsel::testing {
 namespace {
 
 bool recording = false;
+// operator new and delete are built on malloc and free, whose calls then come through here too:
+// one request is recorded once, at the outermost call.
+bool inside_operator = false;
 std::size_t fail_at = 0;
 std::size_t count = 0;
 long outstanding = 0;
@@ -26,15 +29,20 @@ Allocation recorded[kMaxRecorded];
 
 // Notes one allocation request; false when this one is to fail.
 bool admit(AllocKind kind, std::size_t size) {
-  if (!recording) return true;
+  if (!recording || inside_operator) return true;
   if (count < kMaxRecorded) recorded[count] = {kind, size};
   ++count;
   return count != fail_at;
 }
 
 void note_release(void* p) {
-  if (recording && p) --outstanding;
+  if (recording && !inside_operator && p) --outstanding;
 }
+
+struct InsideOperator {
+  InsideOperator() { inside_operator = true; }
+  ~InsideOperator() { inside_operator = false; }
+};
 
 }  // namespace
 
@@ -62,14 +70,14 @@ extern "C" {
 void* __wrap_malloc(std::size_t size) {
   if (!t::admit(AllocKind::Malloc, size)) return nullptr;
   void* p = __real_malloc(size);
-  if (p && t::recording) ++t::outstanding;
+  if (p && t::recording && !t::inside_operator) ++t::outstanding;
   return p;
 }
 
 void* __wrap_realloc(void* p, std::size_t size) {
   if (!t::admit(AllocKind::Realloc, size)) return nullptr;
   void* q = __real_realloc(p, size);
-  if (q && !p && t::recording) ++t::outstanding;
+  if (q && !p && t::recording && !t::inside_operator) ++t::outstanding;
   return q;
 }
 
@@ -80,18 +88,24 @@ void __wrap_free(void* p) {
 
 void* __wrap__Znwm(std::size_t size) {
   if (!t::admit(AllocKind::New, size)) throw std::bad_alloc();
-  void* p = __real__Znwm(size);
+  void* p = nullptr;
+  {
+    const t::InsideOperator inside;
+    p = __real__Znwm(size);
+  }
   if (t::recording) ++t::outstanding;
   return p;
 }
 
 void __wrap__ZdlPv(void* p) {
   t::note_release(p);
+  const t::InsideOperator inside;
   __real__ZdlPv(p);
 }
 
 void __wrap__ZdlPvm(void* p, std::size_t size) {
   t::note_release(p);
+  const t::InsideOperator inside;
   __real__ZdlPvm(p, size);
 }
 

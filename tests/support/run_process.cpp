@@ -47,6 +47,7 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
   if (rc != 0) throw std::runtime_error("posix_spawn failed");
 
   ProcessResult result;
+  if (options.start_reading_after_ms > 0) poll(nullptr, 0, options.start_reading_after_ms);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.give_up_seconds);
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};

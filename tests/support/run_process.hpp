@@ -14,6 +14,7 @@ struct ProcessOptions {
   std::vector<std::string> env;  // the child's whole environment
   Stdin stdin_mode = Stdin::Inherit;
   std::string stdout_file;  // when set, standard output goes to this file instead of being captured
+  int start_reading_after_ms = 0;  // a slow reader: the child's output waits in the pipe meanwhile
   int give_up_seconds = 60;  // guards against a hang only; not a performance check
 };
 

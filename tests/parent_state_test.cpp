@@ -1,0 +1,174 @@
+// SPDX-License-Identifier: Apache-2.0
+// The binary started from odd parent states, through a launcher that sets the state and execs
+// it: whatever the state, the report is the one a clean run prints, or the run fails plainly.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/fake_path.hpp"
+#include "support/run_process.hpp"
+#include "support/tool_command.hpp"
+
+namespace tarsel {
+namespace {
+
+using testing::FakePath;
+using testing::ProcessOptions;
+using testing::ProcessResult;
+
+enum class Outcome {
+  SameReport,       // the clean run's report, nothing on standard error, exit 0
+  OneLineError,     // exit 1, the row's line on standard error, nothing on standard output
+  SilentFailure,    // exit 1 and nothing at all: no stream was left to say anything on
+  ReportOrError,    // either of the first two, the error being "out of memory"
+};
+
+struct Row {
+  std::string name;
+  std::vector<std::string> state;  // the launcher's options
+  Outcome expected;
+  std::string error_line = {};
+};
+
+std::string describe(const ProcessResult& r) {
+  std::string s = WIFEXITED(r.status)     ? "exit " + std::to_string(WEXITSTATUS(r.status))
+                  : WIFSIGNALED(r.status) ? "signal " + std::to_string(WTERMSIG(r.status))
+                                          : "status " + std::to_string(r.status);
+  return s + ", " + std::to_string(r.out.size()) + " bytes out, stderr \"" + r.err + "\"";
+}
+
+class ParentState : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fakes.add_which();
+    fakes.add_program("moon", "echo 'moon 0.1.20240101'");
+    fakes.add_program("wasmtime", "echo 'wasmtime 17.0.0'");
+    fakes.add_program("node", "echo v20.11.0");
+  }
+
+  ProcessResult run(const std::vector<std::string>& state, ProcessOptions options = {}) {
+    std::vector<std::string> argv{PARENT_STATE_BIN};
+    argv.insert(argv.end(), state.begin(), state.end());
+    argv.push_back("--");
+    for (std::string& arg : testing::tool_command()) argv.push_back(std::move(arg));
+    options.env.push_back("PATH=" + fakes.dir());
+    ProcessResult r = testing::run_process(argv, options);
+    EXPECT_FALSE(r.hung);
+    return r;
+  }
+
+  // The reference every row is held to; it must show the fixture's runtimes.
+  std::string clean_report() {
+    const ProcessResult r = run({});
+    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << describe(r);
+    EXPECT_NE(r.out.find("  [X] node (v20.11.0) ["), std::string::npos) << r.out;
+    return r.out;
+  }
+
+  // Checks one row; returns whether the report came out.
+  static bool check(const Row& row, const ProcessResult& r, const std::string& report) {
+    SCOPED_TRACE(row.name + ": " + describe(r));
+    EXPECT_TRUE(WIFEXITED(r.status));  // never a signal
+    const bool reported = WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0;
+    const bool failed = WIFEXITED(r.status) && WEXITSTATUS(r.status) == 1;
+    // Exit 0 always means the whole, right report.
+    if (reported) {
+      // A report of a megabyte is compared without printing it.
+      if (report.size() > 4096) {
+        EXPECT_TRUE(r.out == report) << r.out.size() << " bytes where the clean run printed " << report.size();
+      } else {
+        EXPECT_EQ(r.out, report);
+      }
+      EXPECT_EQ(r.err, "");
+    }
+    if (failed) {
+      EXPECT_EQ(r.out, "");
+    }
+    switch (row.expected) {
+      case Outcome::SameReport:
+        EXPECT_TRUE(reported);
+        break;
+      case Outcome::OneLineError:
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(r.err, row.error_line + "\n");
+        break;
+      case Outcome::SilentFailure:
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(r.err, "");
+        break;
+      case Outcome::ReportOrError:
+        EXPECT_TRUE(reported || failed);
+        if (failed) {
+          EXPECT_EQ(r.err, "tarsel_probe: out of memory\n");
+        }
+        break;
+    }
+    return reported;
+  }
+
+  FakePath fakes;
+};
+
+TEST_F(ParentState, SignalsAndStandardStreams) {
+  const std::string report = clean_report();
+  const std::string bad_fd = "tarsel_probe: cannot write report: Bad file descriptor";
+  const Row rows[] = {
+      {"SIGCHLD ignored", {"--ignore-sigchld"}, Outcome::SameReport},
+      {"SIGCHLD ignored, every signal blocked", {"--ignore-sigchld", "--block-signals"}, Outcome::SameReport},
+      {"stdin closed", {"--close=0"}, Outcome::SameReport},
+      {"stderr closed", {"--close=2"}, Outcome::SameReport},
+      {"stdin and stderr closed", {"--close=0", "--close=2"}, Outcome::SameReport},
+      {"stdout closed", {"--close=1"}, Outcome::OneLineError, bad_fd},
+      {"stdin and stdout closed", {"--close=0", "--close=1"}, Outcome::OneLineError, bad_fd},
+      {"stdout and stderr closed", {"--close=1", "--close=2"}, Outcome::SilentFailure},
+      {"all three closed, SIGCHLD ignored", {"--close=0", "--close=1", "--close=2", "--ignore-sigchld"},
+       Outcome::SilentFailure},
+      {"reader gone, SIGPIPE ignored", {"--ignore-sigpipe", "--reader-gone"}, Outcome::OneLineError,
+       "tarsel_probe: cannot write report: Broken pipe"},
+  };
+  for (const Row& row : rows) check(row, run(row.state), report);
+}
+
+// Unix filters end by SIGPIPE when their reader leaves; so does this one unless told otherwise.
+TEST_F(ParentState, ReaderGoneEndsBySigpipe) {
+  const ProcessResult r = run({"--reader-gone"});
+  EXPECT_TRUE(WIFSIGNALED(r.status) && WTERMSIG(r.status) == SIGPIPE) << describe(r);
+  EXPECT_EQ(r.err, "");
+}
+
+// A non-blocking pipe fills after 64 KiB; the rest of a report of more than 1 MiB must wait
+// for the reader rather than fail.
+TEST_F(ParentState, NonBlockingStdoutWithSlowReader) {
+  fakes.add_program("wasmer", "/usr/bin/head -c 1200000 /dev/zero | /usr/bin/tr '\\0' x");
+  const std::string report = clean_report();
+  ASSERT_GT(report.size(), 1200000u);
+  ProcessOptions slow;
+  slow.start_reading_after_ms = 300;
+  check({"non-blocking stdout, slow reader", {"--nonblock-stdout"}, Outcome::SameReport},
+        run({"--nonblock-stdout"}, slow), report);
+}
+
+// Under a tight address-space limit the allocator has nothing to give: the run reports that,
+// or, once the limit is loose enough, prints the same report as ever.
+TEST_F(ParentState, AddressSpaceLimits) {
+  if (testing::tool_is_emulated()) GTEST_SKIP() << "an emulator cannot run under the target's address-space limit";
+#if defined(__SANITIZE_ADDRESS__) || defined(TARSEL_SYSTEM_ALLOCATOR)
+  GTEST_SKIP() << "AddressSanitizer reserves terabytes of shadow memory and cannot start under a limit";
+#endif
+  const std::string report = clean_report();
+  int lowest_reporting = 0;
+  for (int mib = 8; mib <= 64; ++mib) {
+    const std::string limit = "--as-mib=" + std::to_string(mib);
+    const bool reported = check({limit, {limit}, Outcome::ReportOrError}, run({limit}), report);
+    if (reported && lowest_reporting == 0) lowest_reporting = mib;
+    if (!reported) lowest_reporting = 0;  // the report must hold at every limit above it
+  }
+  EXPECT_NE(lowest_reporting, 0) << "not even 64 MiB was enough for the report";
+  std::printf("address-space limit: out of memory below %d MiB, the report from there on\n", lowest_reporting);
+}
+
+}  // namespace
+}  // namespace tarsel

@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: Apache-2.0
+// Leaves the process in the state an odd parent might, then execs the given command line.
+// Built for the machine that runs the tests, so that it can exec an emulator as well.
+//
+//   parent_state [--ignore-sigchld] [--ignore-sigpipe] [--block-signals] [--close=FD]
+//                [--reader-gone] [--nonblock-stdout] [--as-mib=N] -- PROGRAM [ARG...]
+#define _GNU_SOURCE
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+static void die(const char* what) {
+  dprintf(STDERR_FILENO, "parent_state: %s: %s\n", what, strerror(errno));
+  _exit(125);
+}
+
+static void ignore(int sig) {
+  if (signal(sig, SIG_IGN) == SIG_ERR) die("signal");
+}
+
+int main(int argc, char** argv) {
+  int i = 1;
+  for (; i < argc && strcmp(argv[i], "--") != 0; ++i) {
+    const char* opt = argv[i];
+    if (strcmp(opt, "--ignore-sigchld") == 0) {
+      ignore(SIGCHLD);
+    } else if (strcmp(opt, "--ignore-sigpipe") == 0) {
+      ignore(SIGPIPE);
+    } else if (strcmp(opt, "--block-signals") == 0) {
+      sigset_t all;
+      sigfillset(&all);
+      if (sigprocmask(SIG_BLOCK, &all, NULL) != 0) die("sigprocmask");
+    } else if (strncmp(opt, "--close=", 8) == 0) {
+      close(atoi(opt + 8));
+    } else if (strcmp(opt, "--reader-gone") == 0) {
+      // Standard output becomes a pipe whose only reader has already left.
+      int fds[2];
+      if (pipe(fds) != 0) die("pipe");
+      close(fds[0]);
+      if (dup2(fds[1], STDOUT_FILENO) < 0) die("dup2");
+      close(fds[1]);
+    } else if (strcmp(opt, "--nonblock-stdout") == 0) {
+      const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+      if (flags < 0 || fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK) != 0) die("fcntl");
+    } else if (strncmp(opt, "--as-mib=", 9) == 0) {
+      const rlim_t bytes = (rlim_t)strtoul(opt + 9, NULL, 10) << 20;
+      const struct rlimit limit = {bytes, bytes};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) die("setrlimit");
+    } else {
+      dprintf(STDERR_FILENO, "parent_state: unknown option %s\n", opt);
+      return 125;
+    }
+  }
+  if (i + 1 >= argc) {
+    dprintf(STDERR_FILENO, "parent_state: no command after --\n");
+    return 125;
+  }
+  execv(argv[i + 1], argv + i + 1);
+  die(argv[i + 1]);
+}
