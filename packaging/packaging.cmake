@@ -32,6 +32,8 @@ wasmtime, wasmer, wazero, node, bun and deno runtimes with which(1), asks
 each one it finds for its version, and prints a fixed-layout plain-text
 report that developers read at a glance and scripts can capture.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The target's architecture: CPack would otherwise ask dpkg for the build machine's.
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${TARSEL_DEB_ARCH})
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -2,6 +2,7 @@
 
 #include "support/fake_path.hpp"
 #include "support/run_process.hpp"
+#include "support/tool_command.hpp"
 
 #ifndef TARSEL_SYSTEM_ALLOCATOR
 #include <mimalloc.h>
@@ -36,7 +37,10 @@ TEST(Allocator, MallocAndNewComeFromMimalloc) {
 
 // Memory that cannot be had is std::bad_alloc, which the program can report, not an abort.
 TEST(Allocator, ExhaustedNewThrows) {
-  const std::size_t impossible = std::numeric_limits<std::size_t>::max() / 2;
+  // Beyond any address space, on every word size; read through a volatile so that the compiler
+  // does not reject the request before it is made.
+  static volatile std::size_t beyond = std::numeric_limits<std::size_t>::max() - 4096;
+  const std::size_t impossible = beyond;
   EXPECT_THROW(::operator delete(::operator new(impossible)), std::bad_alloc);
   EXPECT_THROW(::operator delete[](::operator new[](impossible)), std::bad_alloc);
   EXPECT_THROW(::operator delete(::operator new(impossible, std::align_val_t{64})), std::bad_alloc);
@@ -49,7 +53,7 @@ TEST(Allocator, BinaryHonoursMimallocSettings) {
   auto stderr_with = [&](std::vector<std::string> env) {
     testing::ProcessOptions options;
     options.env = std::move(env);
-    return testing::run_process({TARSEL_PROBE_BIN}, options).err;
+    return testing::run_process(testing::tool_command(), options).err;
   };
   const std::string verbose = stderr_with({"PATH=" + fakes.dir(), "MIMALLOC_VERBOSE=1"});
   EXPECT_NE(verbose.find("mimalloc: "), std::string::npos) << verbose;

@@ -6,6 +6,7 @@
 #include "support/fake_path.hpp"
 #include "support/run_process.hpp"
 #include "support/sample_reports.hpp"
+#include "support/tool_command.hpp"
 
 namespace tarsel {
 namespace {
@@ -18,7 +19,9 @@ using testing::Stdin;
 class EndToEnd : public ::testing::Test {
  protected:
   ProcessResult run(std::vector<std::string> args = {}, ProcessOptions options = {}) {
-    args.insert(args.begin(), TARSEL_PROBE_BIN);
+    std::vector<std::string> argv = testing::tool_command();
+    argv.insert(argv.end(), args.begin(), args.end());
+    args = std::move(argv);
     options.env.push_back("PATH=" + fakes.dir());
     ProcessResult result = testing::run_process(args, options);
     EXPECT_FALSE(result.hung);

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs the build with cmake --install under a prefix and DESTDIR, then builds the Debian
-# package, unpacks it into a scratch root and checks its files, its manual page and lintian.
+# package for the build's target architecture, unpacks it into a scratch root and checks its
+# files, its architecture, its manual page and lintian.
+# Usage: package_test.sh BUILD_DIR VERSION DEB_ARCH [EMULATOR...]
 set -euo pipefail
-build=$1
+build=$1 version=$2 arch=$3
+shift 3
+emulator=("$@")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -13,7 +18,10 @@ for f in opt/tarsel/bin/tarsel_probe opt/tarsel/share/man/man1/tarsel_probe.1.gz
 done
 
 cpack --config "$build/CPackConfig.cmake" -B "$scratch/pkg" >/dev/null
-deb=$(ls "$scratch"/pkg/tarsel-probe_*_amd64.deb)
+deb="$scratch/pkg/tarsel-probe_${version}_${arch}.deb"
+[ -f "$deb" ] || fail "no $(basename "$deb"); cpack made: $(ls "$scratch/pkg")"
+[ -f "$scratch/pkg/tarsel-probe-dbgsym_${version}_${arch}.ddeb" ] || fail "no dbgsym package for $arch"
+[ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "Architecture: $(dpkg-deb -f "$deb" Architecture)"
 dpkg -x "$deb" "$scratch/root"
 files=$(cd "$scratch/root" && find . -type f | sort)
 expected="./usr/bin/tarsel_probe
@@ -22,8 +30,21 @@ expected="./usr/bin/tarsel_probe
 ./usr/share/man/man1/tarsel_probe.1.gz"
 [ "$files" = "$expected" ] || fail "package files: $files"
 
+# The packaged binary is built for the Architecture the package claims.
+case "$arch" in
+  amd64) machine="Advanced Micro Devices X86-64" ;;
+  arm64) machine="AArch64" ;;
+  i386) machine="Intel 80386" ;;
+  *) fail "no ELF machine known for $arch" ;;
+esac
+actual=$(readelf -h "$scratch/root/usr/bin/tarsel_probe" | sed -n 's/^ *Machine: *//p')
+[ "$actual" = "$machine" ] || fail "packaged binary is for $actual, the package says $arch"
+
+# Computed by dpkg-shlibdeps from the libraries of the package's own architecture.
 depends=$(dpkg-deb -f "$deb" Depends)
-case "$depends" in *libmimalloc2.0*) ;; *) fail "Depends lacks the mimalloc library: $depends" ;; esac
+for lib in libc6 libmimalloc2.0; do
+  case ", $depends" in *", $lib "*) ;; *) fail "Depends lacks $lib: $depends" ;; esac
+done
 
 # The manual: compressed as policy asks (no name, no time stamp in the gzip header), lint-clean.
 gzip -t "$scratch/root/usr/share/man/man1/tarsel_probe.1.gz"
@@ -33,7 +54,7 @@ zcat "$scratch/root/usr/share/man/man1/tarsel_probe.1.gz" > "$scratch/tarsel_pro
 mandoc -T lint -W warning "$scratch/tarsel_probe.1" || fail "mandoc lint"
 [ -z "$(groff -ww -z -man "$scratch/tarsel_probe.1" 2>&1)" ] || fail "groff warnings"
 
-"$scratch/root/usr/bin/tarsel_probe" | head -n 1 | grep -qx 'WASM Runtime Environment Report' ||
+env PATH=/nonexistent "${emulator[@]}" "$scratch/root/usr/bin/tarsel_probe" | head -n 1 | grep -qx 'WASM Runtime Environment Report' ||
   fail "packaged binary does not print the report"
 
 lintian --fail-on error,warning "$deb" 2>/dev/null || fail "lintian"

@@ -49,11 +49,12 @@ class ParentState : public ::testing::Test {
     fakes.add_program("node", "echo v20.11.0");
   }
 
-  ProcessResult run(const std::vector<std::string>& state, ProcessOptions options = {}) {
+  ProcessResult run(const std::vector<std::string>& state, ProcessOptions options = {},
+                    std::vector<std::string> command = testing::tool_command()) {
     std::vector<std::string> argv{PARENT_STATE_BIN};
     argv.insert(argv.end(), state.begin(), state.end());
     argv.push_back("--");
-    for (std::string& arg : testing::tool_command()) argv.push_back(std::move(arg));
+    for (std::string& arg : command) argv.push_back(std::move(arg));
     options.env.push_back("PATH=" + fakes.dir());
     ProcessResult r = testing::run_process(argv, options);
     EXPECT_FALSE(r.hung);
@@ -154,19 +155,29 @@ TEST_F(ParentState, NonBlockingStdoutWithSlowReader) {
 // Under a tight address-space limit the allocator has nothing to give: the run reports that,
 // or, once the limit is loose enough, prints the same report as ever.
 TEST_F(ParentState, AddressSpaceLimits) {
-  if (testing::tool_is_emulated()) GTEST_SKIP() << "an emulator cannot run under the target's address-space limit";
 #if defined(__SANITIZE_ADDRESS__) || defined(TARSEL_SYSTEM_ALLOCATOR)
   GTEST_SKIP() << "AddressSanitizer reserves terabytes of shadow memory and cannot start under a limit";
 #endif
   const std::string report = clean_report();
+  // qemu-user keeps a guest's RLIMIT_AS to itself, and a limit on qemu only starves its code
+  // buffer; its -R gives the guest an address space of that size instead. The guest's binary
+  // and stack take the first 40 MiB of it, so the scan starts higher.
+  const bool emulated = testing::tool_is_emulated();
+  const int first = emulated ? 48 : 8, last = emulated ? 128 : 64, step = emulated ? 4 : 1;
   int lowest_reporting = 0;
-  for (int mib = 8; mib <= 64; ++mib) {
-    const std::string limit = "--as-mib=" + std::to_string(mib);
-    const bool reported = check({limit, {limit}, Outcome::ReportOrError}, run({limit}), report);
+  for (int mib = first; mib <= last; mib += step) {
+    std::vector<std::string> state, command = testing::tool_command();
+    if (emulated) {
+      command.insert(command.end() - 1, {"-R", std::to_string(mib) + "M"});
+    } else {
+      state.push_back("--as-mib=" + std::to_string(mib));
+    }
+    const std::string name = std::to_string(mib) + " MiB";
+    const bool reported = check({name, state, Outcome::ReportOrError}, run(state, {}, command), report);
     if (reported && lowest_reporting == 0) lowest_reporting = mib;
     if (!reported) lowest_reporting = 0;  // the report must hold at every limit above it
   }
-  EXPECT_NE(lowest_reporting, 0) << "not even 64 MiB was enough for the report";
+  EXPECT_NE(lowest_reporting, 0) << "not even " << last << " MiB was enough for the report";
   std::printf("address-space limit: out of memory below %d MiB, the report from there on\n", lowest_reporting);
 }
 

@@ -3,14 +3,23 @@
 #include <cstdlib>
 #include <new>
 
+// operator new(std::size_t) and operator delete(void*, std::size_t) are mangled after
+// std::size_t: "m" where it is unsigned long, "j" where it is unsigned int (32-bit targets).
+#define TARSEL_STR2(x) #x
+#define TARSEL_STR(x) TARSEL_STR2(x)
+#define TARSEL_NEW "_Znw" TARSEL_STR(TARSEL_SIZE_T_MANGLING)
+#define TARSEL_SIZED_DELETE "_ZdlPv" TARSEL_STR(TARSEL_SIZE_T_MANGLING)
+
 // The symbols the linker's --wrap gives for the real functions.
 extern "C" {
 void* __real_malloc(std::size_t size);
 void* __real_realloc(void* p, std::size_t size);
 void __real_free(void* p);
-void* __real__Znwm(std::size_t size);  // operator new(std::size_t)
-void __real__ZdlPv(void* p);           // operator delete(void*)
-void __real__ZdlPvm(void* p, std::size_t size);  // operator delete(void*, std::size_t)
+void* real_new(std::size_t size) __asm__("__real_" TARSEL_NEW);
+void __real__ZdlPv(void* p);  // operator delete(void*)
+void real_sized_delete(void* p, std::size_t size) __asm__("__real_" TARSEL_SIZED_DELETE);
+void* wrap_new(std::size_t size) __asm__("__wrap_" TARSEL_NEW);
+void wrap_sized_delete(void* p, std::size_t size) __asm__("__wrap_" TARSEL_SIZED_DELETE);
 }
 
 namespace tarsel::testing {
@@ -86,12 +95,12 @@ void __wrap_free(void* p) {
   __real_free(p);
 }
 
-void* __wrap__Znwm(std::size_t size) {
+void* wrap_new(std::size_t size) {
   if (!t::admit(AllocKind::New, size)) throw std::bad_alloc();
   void* p = nullptr;
   {
     const t::InsideOperator inside;
-    p = __real__Znwm(size);
+    p = real_new(size);
   }
   if (t::recording) ++t::outstanding;
   return p;
@@ -103,10 +112,10 @@ void __wrap__ZdlPv(void* p) {
   __real__ZdlPv(p);
 }
 
-void __wrap__ZdlPvm(void* p, std::size_t size) {
+void wrap_sized_delete(void* p, std::size_t size) {
   t::note_release(p);
   const t::InsideOperator inside;
-  __real__ZdlPvm(p, size);
+  real_sized_delete(p, size);
 }
 
 }  // extern "C"

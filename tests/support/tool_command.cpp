@@ -11,7 +11,7 @@ constexpr std::string_view kEmulator = TARSEL_EMULATOR;
 
 }  // namespace
 
-std::vector<std::string> tool_command() {
+std::vector<std::string> target_command(const std::string& program) {
   std::vector<std::string> argv;
   std::string_view rest = kEmulator;
   while (!rest.empty()) {
@@ -20,9 +20,11 @@ std::vector<std::string> tool_command() {
     if (end == std::string_view::npos) break;
     rest.remove_prefix(end + 1);
   }
-  argv.emplace_back(TARSEL_PROBE_BIN);
+  argv.push_back(program);
   return argv;
 }
+
+std::vector<std::string> tool_command() { return target_command(TARSEL_PROBE_BIN); }
 
 bool tool_is_emulated() { return !kEmulator.empty(); }
 

@@ -1,0 +1,8 @@
+# SPDX-License-Identifier: Apache-2.0
+# Debian's cross compiler for 32-bit x86, with the i386 libraries of Debian's multiarch
+# packages; an amd64 kernel runs the binaries natively, so no emulator is named.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
+set(CMAKE_C_COMPILER i686-linux-gnu-gcc)
+set(CMAKE_CXX_COMPILER i686-linux-gnu-g++)
