@@ -57,5 +57,7 @@ mandoc -T lint -W warning "$scratch/tarsel_probe.1" || fail "mandoc lint"
 env PATH=/nonexistent "${emulator[@]}" "$scratch/root/usr/bin/tarsel_probe" | head -n 1 | grep -qx 'WASM Runtime Environment Report' ||
   fail "packaged binary does not print the report"
 
-lintian --fail-on error,warning "$deb" 2>/dev/null || fail "lintian"
+lintian_tags=$(lintian --pedantic -I --fail-on error,warning "$deb" 2>/dev/null) || fail "lintian: $lintian_tags"
+# Built as Debian hardens its packages: lintian finds every flag's mark in the binary.
+! grep -q 'hardening-' <<<"$lintian_tags" || fail "lintian: $(grep 'hardening-' <<<"$lintian_tags")"
 echo "package ok: $(basename "$deb"), Depends: $depends"
