@@ -44,7 +44,7 @@ struct Name {
 
   void set(const char* from) {
     present = from != nullptr;
-    if (present) std::snprintf(text, sizeof text, "%s", from);
+    if (present) (void)std::snprintf(text, sizeof text, "%s", from);  // a longer name is cut
   }
   const char* get() const { return present ? text : nullptr; }
 };
@@ -68,7 +68,7 @@ struct Printer {
     int status = -1;
     char* demangled = function ? abi::__cxa_demangle(function, nullptr, nullptr, &status) : nullptr;
     const char* name = status == 0 ? demangled : function;
-    std::fprintf(stderr, "    at %s (%s:%d)\n", name ? name : "???", file ? file : "???", line);
+    (void)std::fprintf(stderr, "    at %s (%s:%d)\n", name ? name : "???", file ? file : "???", line);
     std::free(demangled);
     ++shown;
   }
@@ -122,8 +122,9 @@ void print_frame(backtrace_state* state, std::uintptr_t pc, Printer& printer) {
 }  // namespace
 
 [[gnu::noinline]] void panic() {
-  std::fflush(stdout);
-  std::fputs("PanicError\n", stderr);
+  // On the way to abort nothing can be done about an output that fails, so results go unread.
+  (void)std::fflush(stdout);
+  (void)std::fputs("PanicError\n", stderr);
 
   Frames frames;
   collect_frames(frames);
@@ -131,7 +132,7 @@ void print_frame(backtrace_state* state, std::uintptr_t pc, Printer& printer) {
   Printer printer;
   // A return address points past its call; one byte back lies the call's own line.
   for (int i = kOwnFrames; i < frames.count && !printer.more; ++i) print_frame(state, frames.pc[i] - 1, printer);
-  if (printer.more) std::fputs("    ...\n", stderr);
+  if (printer.more) (void)std::fputs("    ...\n", stderr);
   std::abort();
 }
 

@@ -49,7 +49,8 @@ std::optional<std::u16string> tarsel_probe_ffi_popen(std::u16string_view command
   {
     const Bytes cmd_c = text_to_c_string(command);
     if (!cmd_c) return std::nullopt;
-    fp.reset(popen(cmd_c.get(), "r"));
+    // Running this fixed command line through the shell is the capture's job.
+    fp.reset(popen(cmd_c.get(), "r"));  // NOLINT(cert-env33-c)
   }
   if (!fp) return std::nullopt;
 
@@ -69,7 +70,8 @@ std::optional<std::u16string> tarsel_probe_ffi_popen(std::u16string_view command
       (void)buf.release();
       buf.reset(grown);
     }
-    std::memcpy(buf.get() + len, line, line_len);
+    // Chunks are joined without their NULs; the text is terminated once, after the last one.
+    std::memcpy(buf.get() + len, line, line_len);  // NOLINT(bugprone-not-null-terminated-result)
     len += line_len;
   }
 

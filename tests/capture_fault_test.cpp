@@ -19,7 +19,7 @@ using testing::Allocation;
 bool no_children() { return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD; }
 
 // 20000 bytes of output: the buffer grows 4096 -> 8192 -> 16384 -> 32768.
-const std::u16string kCommand = u"head -c 20000 /dev/zero | tr '\\0' v";
+constexpr std::u16string_view kCommand = u"head -c 20000 /dev/zero | tr '\\0' v";
 
 TEST(CaptureAllocations, OneForEachSiteAndGrowthByDoubling) {
   testing::start_recording();

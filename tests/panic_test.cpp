@@ -37,7 +37,11 @@ Panic run_helper(const std::string& mode) {
   return panic;
 }
 
-const std::regex kFrame(R"(    at .+ \(.+:[0-9]+\))");
+// Built on first use: a regex constructed before main could throw where nothing catches it.
+const std::regex& frame_line() {
+  static const std::regex pattern(R"(    at .+ \(.+:[0-9]+\))");
+  return pattern;
+}
 
 // An index past the end of a text flushes what was already printed, then names the fault and
 // shows where it happened, at most fifteen frames deep, and aborts.
@@ -49,7 +53,7 @@ TEST(PanicTrace, DeepStackIsCutAfterFifteenFrames) {
   EXPECT_EQ(lines[0], "PanicError");
   for (std::size_t i = 1; i <= 15; ++i) {
     SCOPED_TRACE(lines[i]);
-    EXPECT_TRUE(std::regex_match(lines[i], kFrame));
+    EXPECT_TRUE(std::regex_match(lines[i], frame_line()));
     EXPECT_EQ(lines[i].find("tarsel::panic"), std::string::npos);
     EXPECT_EQ(lines[i].find("collect_frames"), std::string::npos);
   }
@@ -70,7 +74,7 @@ TEST(PanicTrace, ShallowStackEndsInARealFunction) {
   EXPECT_EQ(lines[0], "PanicError");
   EXPECT_NE(lines[1].find("guarded_at"), std::string::npos);
   EXPECT_NE(lines[2].find("at main ("), std::string::npos) << lines[2];
-  for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_TRUE(std::regex_match(lines[i], kFrame)) << lines[i];
+  for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_TRUE(std::regex_match(lines[i], frame_line())) << lines[i];
   const std::regex named(R"(    at [A-Za-z_][^ ]* \(.+:[0-9]+\))");
   EXPECT_TRUE(std::regex_match(lines.back(), named)) << lines.back();
   EXPECT_NE(lines.back(), "    at ??? (???:0)");

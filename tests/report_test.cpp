@@ -69,6 +69,7 @@ TEST(ReportToString, NothingInstalled) {
 // parentheses at all.
 TEST(ReportToString, AllInstalled) {
   std::vector<std::pair<int, Found>> all;
+  all.reserve(6);
   for (int i = 0; i < 6; ++i) all.push_back({i, {i == 3 ? std::nullopt : std::optional<std::u16string>(u"v1"), u"/p"}});
   EXPECT_EQ(render(make_report(u"moon 0.1", all)),
             std::string(kHead) +

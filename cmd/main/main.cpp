@@ -59,7 +59,8 @@ int main(int, char**) {
 
   // A report that never arrived must not look like one that did.
   if (const int err = tarsel::write_all(STDOUT_FILENO, bytes)) {
-    std::fprintf(stderr, "tarsel_probe: cannot write report: %s\n", std::strerror(err));
+    // Nothing is left to tell should standard error fail as well; the exit status still does.
+    (void)std::fprintf(stderr, "tarsel_probe: cannot write report: %s\n", std::strerror(err));
     return 1;
   }
   return 0;

@@ -10,7 +10,9 @@
 #define TARSEL_NEW "_Znw" TARSEL_STR(TARSEL_SIZE_T_MANGLING)
 #define TARSEL_SIZED_DELETE "_ZdlPv" TARSEL_STR(TARSEL_SIZE_T_MANGLING)
 
-// The symbols the linker's --wrap gives for the real functions.
+// The symbols the linker's --wrap gives for the real functions. The linker fixes these names, so
+// the reserved-identifier rule cannot be met here.
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 extern "C" {
 void* __real_malloc(std::size_t size);
 void* __real_realloc(void* p, std::size_t size);
@@ -21,6 +23,7 @@ void real_sized_delete(void* p, std::size_t size) __asm__("__real_" TARSEL_SIZED
 void* wrap_new(std::size_t size) __asm__("__wrap_" TARSEL_NEW);
 void wrap_sized_delete(void* p, std::size_t size) __asm__("__wrap_" TARSEL_SIZED_DELETE);
 }
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 
 namespace tarsel::testing {
 namespace {
@@ -74,6 +77,7 @@ long outstanding_blocks() { return outstanding; }
 using tarsel::testing::AllocKind;
 namespace t = tarsel::testing;
 
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): names fixed by --wrap
 extern "C" {
 
 void* __wrap_malloc(std::size_t size) {
@@ -119,3 +123,4 @@ void wrap_sized_delete(void* p, std::size_t size) {
 }
 
 }  // extern "C"
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)

@@ -25,9 +25,9 @@ namespace {
 int main(int argc, char** argv) {
   // The abort is expected: no core file.
   const rlimit no_core{0, 0};
-  setrlimit(RLIMIT_CORE, &no_core);
+  (void)setrlimit(RLIMIT_CORE, &no_core);  // a core file would only cost time
   if (argc > 1 && std::strcmp(argv[1], "deep") == 0) {
-    std::fputs("partial report", stdout);  // still in the stream's buffer
+    (void)std::fputs("partial report", stdout);  // still in the stream's buffer
     return dive_into(40, u"wasmtime");
   }
   const std::u16string_view empty;

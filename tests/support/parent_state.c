@@ -4,7 +4,6 @@
 //
 //   parent_state [--ignore-sigchld] [--ignore-sigpipe] [--block-signals] [--close=FD]
 //                [--reader-gone] [--nonblock-stdout] [--as-mib=N] -- PROGRAM [ARG...]
-#define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -17,6 +16,18 @@
 static void die(const char* what) {
   dprintf(STDERR_FILENO, "parent_state: %s: %s\n", what, strerror(errno));
   _exit(125);
+}
+
+// A whole non-negative decimal number, or the launcher gives up.
+static long number(const char* text) {
+  char* end = NULL;
+  errno = 0;
+  const long n = strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || n < 0) {
+    errno = EINVAL;
+    die(text);
+  }
+  return n;
 }
 
 static void ignore(int sig) {
@@ -36,7 +47,7 @@ int main(int argc, char** argv) {
       sigfillset(&all);
       if (sigprocmask(SIG_BLOCK, &all, NULL) != 0) die("sigprocmask");
     } else if (strncmp(opt, "--close=", 8) == 0) {
-      close(atoi(opt + 8));
+      close((int)number(opt + 8));
     } else if (strcmp(opt, "--reader-gone") == 0) {
       // Standard output becomes a pipe whose only reader has already left.
       int fds[2];
@@ -48,7 +59,7 @@ int main(int argc, char** argv) {
       const int flags = fcntl(STDOUT_FILENO, F_GETFL);
       if (flags < 0 || fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK) != 0) die("fcntl");
     } else if (strncmp(opt, "--as-mib=", 9) == 0) {
-      const rlim_t bytes = (rlim_t)strtoul(opt + 9, NULL, 10) << 20;
+      const rlim_t bytes = (rlim_t)number(opt + 9) << 20;
       const struct rlimit limit = {bytes, bytes};
       if (setrlimit(RLIMIT_AS, &limit) != 0) die("setrlimit");
     } else {
