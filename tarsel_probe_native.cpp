@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tarsel_probe_native.hpp"
 
 #include "probe.hpp"

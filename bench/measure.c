@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /* Times whole commands against each other, or reads one command's own peak memory.
  *
  *   measure time ROUNDS WARMUP CMD...   runs the CMDs in turn, round after round, and prints

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # The same report as a plain shell script, the way a user might write it instead.
 moon=$(moon --version 2>/dev/null) && [ -n "$moon" ] || moon=unknown
 printf 'WASM Runtime Environment Report\n================================\nVersion:\n  MoonBit : %s\n\n' "$moon"

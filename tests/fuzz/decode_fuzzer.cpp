@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Properties of the lenient decoder on arbitrary bytes.
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Properties of the UTF-16 to UTF-8 encoder on arbitrary code units.
 #include <cstddef>
 #include <cstdint>
