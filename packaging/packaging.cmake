@@ -11,10 +11,17 @@ function(tarsel_gzip source output)
                      DEPENDS ${source} VERBATIM)
 endfunction()
 set(packaging ${PROJECT_SOURCE_DIR}/packaging)
-tarsel_gzip(${packaging}/tarsel_probe.1 ${CMAKE_CURRENT_BINARY_DIR}/tarsel_probe.1.gz)
-tarsel_gzip(${packaging}/changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
+# The project version in CMakeLists.txt is the only one: the manual page and the changelog take
+# theirs from it, as the packages do.
+configure_file(${packaging}/tarsel_probe.1.in ${CMAKE_CURRENT_BINARY_DIR}/tarsel_probe.1 @ONLY)
+configure_file(${packaging}/changelog.in ${CMAKE_CURRENT_BINARY_DIR}/changelog @ONLY)
+tarsel_gzip(${CMAKE_CURRENT_BINARY_DIR}/tarsel_probe.1 ${CMAKE_CURRENT_BINARY_DIR}/tarsel_probe.1.gz)
+tarsel_gzip(${CMAKE_CURRENT_BINARY_DIR}/changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
 add_custom_target(tarsel_docs ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/tarsel_probe.1.gz
                                           ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
+
+# For the release script, which names the source tarball after it.
+file(WRITE ${PROJECT_BINARY_DIR}/version "${PROJECT_VERSION}\n")
 
 set(TARSEL_PACKAGE_NAME tarsel-probe)  # Debian package names take no underscore
 install(TARGETS tarsel_probe RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

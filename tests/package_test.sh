@@ -52,6 +52,10 @@ gzip -t "$scratch/root/usr/share/man/man1/tarsel_probe.1.gz"
   fail "manual page gzip carries a time stamp"
 zcat "$scratch/root/usr/share/man/man1/tarsel_probe.1.gz" > "$scratch/tarsel_probe.1"
 mandoc -T lint -W warning "$scratch/tarsel_probe.1" || fail "mandoc lint"
+# One version everywhere: the manual's and the changelog's come from the project's.
+grep -q "^\.TH TARSEL_PROBE 1 .* \"tarsel_probe $version\"" "$scratch/tarsel_probe.1" || fail "manual page version"
+zcat "$scratch/root/usr/share/doc/tarsel-probe/changelog.gz" | head -n 1 | grep -q "^tarsel-probe ($version) " ||
+  fail "changelog version"
 [ -z "$(groff -ww -z -man "$scratch/tarsel_probe.1" 2>&1)" ] || fail "groff warnings"
 
 env PATH=/nonexistent "${emulator[@]}" "$scratch/root/usr/bin/tarsel_probe" | head -n 1 | grep -qx 'WASM Runtime Environment Report' ||
