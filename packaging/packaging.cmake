@@ -48,6 +48,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The stripped binary goes in the package; its debug information, which the fatal path's stack
 # trace reads, goes to a -dbgsym package under /usr/lib/debug/.build-id.
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+set(CPACK_POST_BUILD_SCRIPTS ${packaging}/dbgsym_md5sums.cmake)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# Folders the install creates get these modes whatever the umask of the build, as policy asks.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_GENERATOR DEB)
 include(CPack)

@@ -40,6 +40,15 @@ esac
 actual=$(readelf -h "$scratch/root/usr/bin/tarsel_probe" | sed -n 's/^ *Machine: *//p')
 [ "$actual" = "$machine" ] || fail "packaged binary is for $actual, the package says $arch"
 
+# The dbgsym package holds the debug file of this very binary, under paths its md5sums can check.
+ddeb="$scratch/pkg/tarsel-probe-dbgsym_${version}_${arch}.ddeb"
+build_id=$(readelf -n "$scratch/root/usr/bin/tarsel_probe" | sed -n 's/^ *Build ID: *//p')
+dpkg -x "$ddeb" "$scratch/dbgsym"
+[ -f "$scratch/dbgsym/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug" ] || fail "no debug file for build ID $build_id"
+dpkg-deb --ctrl-tarfile "$ddeb" | tar -xO ./md5sums >"$scratch/dbgsym.md5sums"
+! grep -qv '^[0-9a-f]\{32\}  usr/' "$scratch/dbgsym.md5sums" &&
+  (cd "$scratch/dbgsym" && md5sum --quiet -c "$scratch/dbgsym.md5sums") || fail "dbgsym md5sums: $(cat "$scratch/dbgsym.md5sums")"
+
 # Computed by dpkg-shlibdeps from the libraries of the package's own architecture.
 depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libc6 libmimalloc2.0; do
