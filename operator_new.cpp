@@ -10,27 +10,31 @@
 
 namespace {
 
-void* allocate(std::size_t size) {
-  if (size == 0) size = 1;
+// The standard contract of a throwing operator new: try, and while that fails, let the
+// new-handler free something, or give up with std::bad_alloc when there is none.
+template <typename TryOnce>
+void* allocate_with(TryOnce try_once) {
   for (;;) {
-    if (void* p = std::malloc(size)) return p;
+    if (void* p = try_once()) return p;
     std::new_handler handler = std::get_new_handler();
     if (!handler) throw std::bad_alloc();
     handler();
   }
 }
 
+void* allocate(std::size_t size) {
+  if (size == 0) size = 1;
+  return allocate_with([size] { return std::malloc(size); });
+}
+
 void* allocate_aligned(std::size_t size, std::align_val_t align) {
   std::size_t alignment = static_cast<std::size_t>(align);
   if (alignment < sizeof(void*)) alignment = sizeof(void*);
   if (size == 0) size = 1;
-  for (;;) {
+  return allocate_with([size, alignment]() -> void* {
     void* p = nullptr;
-    if (posix_memalign(&p, alignment, size) == 0) return p;
-    std::new_handler handler = std::get_new_handler();
-    if (!handler) throw std::bad_alloc();
-    handler();
-  }
+    return posix_memalign(&p, alignment, size) == 0 ? p : nullptr;
+  });
 }
 
 template <typename Allocate>

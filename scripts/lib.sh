@@ -36,9 +36,14 @@ build_packages=(g++ gcc libgcc-12-dev cmake make libmimalloc-dev libgtest-dev)
 # tests under qemu-user; valgrind needs the C library's symbols to run i386 binaries.
 cross_packages_arm64=(g++-aarch64-linux-gnu qemu-user libmimalloc-dev:arm64 libgtest-dev:arm64 libstdc++6:arm64)
 cross_packages_i386=(g++-i686-linux-gnu libmimalloc-dev:i386 libgtest-dev:i386 libstdc++6:i386 libc6-dbg:i386)
-# The toolchain file of each architecture, under cmake/toolchains/.
-toolchain_arm64=aarch64-linux-gnu
-toolchain_i386=i686-linux-gnu
+# toolchain_file ARCH: the CMake toolchain file for Debian's cross compiler to ARCH.
+toolchain_file() {
+  case "$1" in
+    arm64) echo "$repo/cmake/toolchains/aarch64-linux-gnu.cmake" ;;
+    i386) echo "$repo/cmake/toolchains/i686-linux-gnu.cmake" ;;
+    *) echo "no cross toolchain for $1" >&2; return 1 ;;
+  esac
+}
 
 # configure_and_build DIR [cmake options...]
 configure_and_build() {

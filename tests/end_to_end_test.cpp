@@ -19,12 +19,11 @@ using testing::Stdin;
 
 class EndToEnd : public ::testing::Test {
  protected:
-  ProcessResult run(std::vector<std::string> args = {}, ProcessOptions options = {}) {
+  ProcessResult run(const std::vector<std::string>& args = {}, ProcessOptions options = {}) {
     std::vector<std::string> argv = testing::tool_command();
     argv.insert(argv.end(), args.begin(), args.end());
-    args = std::move(argv);
     options.env.push_back("PATH=" + fakes.dir());
-    ProcessResult result = testing::run_process(args, options);
+    ProcessResult result = testing::run_process(argv, options);
     EXPECT_FALSE(result.hung);
     return result;
   }

@@ -48,7 +48,11 @@ bool admit(AllocKind kind, std::size_t size) {
   return count != fail_at;
 }
 
-void note_release(void* p) {
+void note_acquire(const void* p) {
+  if (recording && !inside_operator && p) ++outstanding;
+}
+
+void note_release(const void* p) {
   if (recording && !inside_operator && p) --outstanding;
 }
 
@@ -84,14 +88,14 @@ extern "C" {
 void* __wrap_malloc(std::size_t size) {
   if (!t::admit(AllocKind::Malloc, size)) return nullptr;
   void* p = __real_malloc(size);
-  if (p && t::recording && !t::inside_operator) ++t::outstanding;
+  t::note_acquire(p);
   return p;
 }
 
 void* __wrap_realloc(void* p, std::size_t size) {
   if (!t::admit(AllocKind::Realloc, size)) return nullptr;
   void* q = __real_realloc(p, size);
-  if (q && !p && t::recording && !t::inside_operator) ++t::outstanding;
+  if (!p) t::note_acquire(q);  // growing a block holds no more blocks than before
   return q;
 }
 
@@ -107,7 +111,7 @@ void* wrap_new(std::size_t size) {
     const t::InsideOperator inside;
     p = real_new(size);
   }
-  if (t::recording) ++t::outstanding;
+  t::note_acquire(p);
   return p;
 }
 
