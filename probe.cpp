@@ -2,6 +2,10 @@
 // The only code that starts processes: popen, fgets and pclose live here and nowhere else.
 #include "probe.hpp"
 
+#include <sys/wait.h>
+#include <time.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,28 +41,51 @@ Bytes text_to_c_string(std::u16string_view text) {
   return cmd_c;
 }
 
-// pclose's wait status: only a normal exit with code 0 counts as success; a non-zero exit,
-// death by a signal and pclose's own failure (-1) do not.
-bool exited_successfully(int status) { return status == 0; }
-
 bool is_trailing_space(char c) { return c == '\n' || c == '\r' || c == ' ' || c == '\t'; }
+
+// A process or memory limit may pass as other commands end; a full descriptor table will not.
+bool is_passing(int err) { return err == EAGAIN || err == ENOMEM || err == EINTR; }
+
+// Attempts after the first, with pauses of 1 ms doubling up to 128 ms: 255 ms in all.
+constexpr int kStartRetries = 8;
+
+void pause_ms(long ms) {
+  timespec left{ms / 1000, (ms % 1000) * 1000000};
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+// popen, retried while it fails for a passing reason. Null with `err` set when it gave up.
+FILE* start(const char* cmd_c, int& err) {
+  for (int retry = 0;; ++retry) {
+    errno = 0;
+    // Running this fixed command line through the shell is the capture's job.
+    if (FILE* fp = popen(cmd_c, "r")) return fp;  // NOLINT(cert-env33-c)
+    const int cause = errno != 0 ? errno : EIO;
+    if (!is_passing(cause) || retry == kStartRetries) {
+      err = cause;
+      return nullptr;
+    }
+    pause_ms(1L << retry);
+  }
+}
 
 }  // namespace
 
-std::optional<std::u16string> tarsel_probe_ffi_popen(std::u16string_view command) {
+CommandOutcome run_command(std::u16string_view command) {
+  CommandOutcome outcome;
   Pipe fp;
   {
     const Bytes cmd_c = text_to_c_string(command);
-    if (!cmd_c) return std::nullopt;
-    // Running this fixed command line through the shell is the capture's job.
-    fp.reset(popen(cmd_c.get(), "r"));  // NOLINT(cert-env33-c)
+    if (!cmd_c) return outcome;
+    fp.reset(start(cmd_c.get(), outcome.start_error));
   }
-  if (!fp) return std::nullopt;
+  if (!fp) return outcome;
 
   std::size_t cap = kInitialCapacity;
   std::size_t len = 0;
   Bytes buf(static_cast<char*>(std::malloc(cap)));
-  if (!buf) return std::nullopt;
+  if (!buf) return outcome;
 
   char line[1024];
   while (std::fgets(line, sizeof line, fp.get())) {
@@ -67,7 +94,7 @@ std::optional<std::u16string> tarsel_probe_ffi_popen(std::u16string_view command
     while (cap < len + line_len + 1) {
       cap *= 2;
       char* grown = static_cast<char*>(std::realloc(buf.get(), cap));
-      if (!grown) return std::nullopt;
+      if (!grown) return outcome;
       (void)buf.release();
       buf.reset(grown);
     }
@@ -76,18 +103,30 @@ std::optional<std::u16string> tarsel_probe_ffi_popen(std::u16string_view command
     len += line_len;
   }
 
-  if (!exited_successfully(pclose(fp.release())) || len == 0) return std::nullopt;
+  // -1 is no wait status: the command's end could not be collected.
+  const int status = pclose(fp.release());
+  if (status == -1) {
+    outcome.start_error = errno != 0 ? errno : ECHILD;
+    return outcome;
+  }
+  if (WIFEXITED(status)) outcome.exit_code = WEXITSTATUS(status);
+  // Only a normal exit with code 0 counts; output that a failing command printed is dropped.
+  if (status != 0 || len == 0) return outcome;
 
   const std::span<char> bytes(buf.get(), cap);
   guarded_at(bytes, len) = '\0';
   while (len > 0 && is_trailing_space(guarded_at(bytes, len - 1))) guarded_at(bytes, --len) = '\0';
-  if (len == 0) return std::nullopt;
+  if (len == 0) return outcome;
 
   try {
-    return from_utf8_lenient(std::string_view(buf.get(), len));
+    outcome.output = from_utf8_lenient(std::string_view(buf.get(), len));
   } catch (const std::bad_alloc&) {
-    return std::nullopt;
   }
+  return outcome;
+}
+
+std::optional<std::u16string> tarsel_probe_ffi_popen(std::u16string_view command) {
+  return run_command(command).output;
 }
 
 }  // namespace tarsel

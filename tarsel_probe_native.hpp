@@ -13,10 +13,19 @@ std::u16string_view runtime_name(RuntimeKind kind);
 /// The argument that asks `kind` for its version: "version" for wazero, "--version" otherwise.
 std::u16string_view runtime_version_flag(RuntimeKind kind);
 
-/// Looks `kind` up with `which` and, when found, asks it for its version.
+/// Thrown when a command could not be started or waited for: the host was never asked, so no
+/// answer about it can be given. A plain value: looking at it needs no type check that could
+/// itself want a descriptor, a thread or memory.
+struct CannotRunCommands {
+  int error;  // the errno of the pipe, child or wait that failed
+};
+
+/// Looks `kind` up with `which` (with the shell's `command -v` where the shell can find or run
+/// no `which`) and, when found, asks it for its version. Throws CannotRunCommands.
 RuntimeProbe probe_runtime(RuntimeKind kind);
 
-/// Asks the toolchain for its version, then probes every runtime in kind order.
+/// Asks the toolchain for its version, then probes every runtime in kind order. Throws
+/// CannotRunCommands.
 WASMEnvReport probe_all();
 
 }  // namespace tarsel

@@ -39,6 +39,32 @@ TEST(Capture, OnlySuccessfulOutputCounts) {
   });
 }
 
+// The richer form of the capture keeps apart what the plain one folds into absent: a command
+// that answered, one that ran and failed with its exit code, and one killed before it could exit.
+TEST(Capture, OutcomesAreToldApart) {
+  struct Case {
+    const char* what;
+    std::u16string command;
+    std::optional<std::u16string> output;
+    std::optional<int> exit_code;
+  };
+  const Case cases[] = {
+      {"answered", u"echo 1.2.3", u"1.2.3", 0},
+      {"said nothing", u"true", std::nullopt, 0},
+      {"failed", u"echo 1.2.3; exit 3", std::nullopt, 3},
+      {"not found by the shell", u"tarsel-no-such-command 2>/dev/null", std::nullopt, 127},
+      {"found but not runnable", u"/dev/null 2>/dev/null", std::nullopt, 126},
+      {"killed", u"kill -KILL $$", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CommandOutcome outcome = run_command(c.command);
+    EXPECT_EQ(outcome.output, c.output);
+    EXPECT_EQ(outcome.exit_code, c.exit_code);
+    EXPECT_EQ(outcome.start_error, 0);
+  }
+}
+
 TEST(Capture, TrimsTrailingWhiteSpaceOnly) {
   expect_captures({
       {"white space only", u"printf ' \\t\\r\\n  \\n'", std::nullopt},

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -131,6 +133,72 @@ TEST_F(ParentState, SignalsAndStandardStreams) {
        "tarsel_probe: cannot write report: Broken pipe"},
   };
   for (const Row& row : rows) check(row, run(row.state), report);
+}
+
+// A host whose shell can find or run no `which` is looked up by the shell itself: the runtimes
+// are found at the same paths as with a `which`, never reported missing.
+TEST_F(ParentState, LookUpWithoutUsableWhich) {
+  const std::string report = clean_report();
+  fakes.set_mode("which", 0644);
+  check({"only which not executable", {}, Outcome::SameReport}, run({}), report);
+  fakes.remove("which");
+  check({"no which at all", {}, Outcome::SameReport}, run({}), report);
+}
+
+std::string cannot_run(int error) { return std::string("tarsel_probe: cannot run commands: ") + std::strerror(error); }
+
+// When no command can be started the host was never asked: one line and exit 1, never a
+// report of nothing found. glibc's popen says ENOMEM for any child it could not spawn, the
+// process limit's EAGAIN included.
+TEST_F(ParentState, NoCommandCanStart) {
+  const std::string report = clean_report();
+  // qemu-user needs a thread of its own before the guest starts anything.
+  const std::string nproc = testing::tool_is_emulated() ? "--nproc=2" : "--nproc=1";
+  const Row rows[] = {
+      {"one free descriptor", {"--free-fds=1"}, Outcome::OneLineError, cannot_run(EMFILE)},
+      {"two free descriptors", {"--free-fds=2"}, Outcome::SameReport},
+      {"process limit, unprivileged", {nproc, "--unprivileged"}, Outcome::OneLineError, cannot_run(ENOMEM)},
+  };
+  ProcessOptions options;
+#if defined(__SANITIZE_ADDRESS__) || defined(TARSEL_SYSTEM_ALLOCATOR)
+  // LeakSanitizer's check at exit starts a thread of its own, which a process limit refuses.
+  options.env.push_back("ASAN_OPTIONS=detect_leaks=0");
+#endif
+  for (const Row& row : rows) {
+    const ProcessResult r = run(row.state, options);
+    if (WIFEXITED(r.status) && WEXITSTATUS(r.status) == 124) {
+      GTEST_SKIP() << row.name << ": the suite cannot drop privileges: " << r.err;
+    }
+    check(row, r, report);
+  }
+}
+
+// The program with popen and pclose failing on chosen commands: a passing failure is retried
+// into the right report, a lasting or hopeless one ends in the error line.
+TEST_F(ParentState, ChosenCommandsFailToStart) {
+  const std::string report = clean_report();
+  struct FaultRow {
+    std::string fault;  // VARIABLE=VALUE for the seam
+    Outcome expected;
+    std::string error_line = {};
+  };
+  const FaultRow rows[] = {
+      {"TARSEL_FAIL_POPEN=", Outcome::SameReport},
+      {"TARSEL_FAIL_POPEN=EAGAIN:moon:1", Outcome::SameReport},
+      {"TARSEL_FAIL_POPEN=ENOMEM:which node:3", Outcome::SameReport},
+      {"TARSEL_FAIL_POPEN=EINTR::8", Outcome::SameReport},
+      {"TARSEL_FAIL_POPEN=EAGAIN:node --version:0", Outcome::OneLineError, cannot_run(EAGAIN)},
+      {"TARSEL_FAIL_POPEN=EAGAIN:which wasmtime:9", Outcome::OneLineError, cannot_run(EAGAIN)},
+      {"TARSEL_FAIL_POPEN=EMFILE:which wasmtime:1", Outcome::OneLineError, cannot_run(EMFILE)},
+      {"TARSEL_FAIL_POPEN=ENFILE:moon:1", Outcome::OneLineError, cannot_run(ENFILE)},
+      {"TARSEL_FAIL_PCLOSE=ECHILD:which node", Outcome::OneLineError, cannot_run(ECHILD)},
+  };
+  for (const FaultRow& row : rows) {
+    ProcessOptions options;
+    options.env.push_back(row.fault);
+    check({row.fault, {}, row.expected, row.error_line}, run({}, options, testing::target_command(FAILING_POPEN_BIN)),
+          report);
+  }
 }
 
 // Unix filters end by SIGPIPE when their reader leaves; so does this one unless told otherwise.

@@ -40,6 +40,13 @@ void FakePath::add_which() {
   add_program("which", "[ -x \"" + dir_ + "/$1\" ] || exit 1\necho \"" + dir_ + "/$1\"");
 }
 
+void FakePath::set_mode(const std::string& name, unsigned mode) {
+  const std::string file = name.empty() ? dir_ : dir_ + "/" + name;
+  if (chmod(file.c_str(), mode) != 0) throw std::runtime_error("chmod " + file + " failed");
+}
+
+void FakePath::remove(const std::string& name) { std::filesystem::remove(dir_ + "/" + name); }
+
 std::vector<std::string> FakePath::calls() const {
   std::ifstream in(log_);
   std::vector<std::string> lines;

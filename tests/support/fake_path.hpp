@@ -24,6 +24,12 @@ class FakePath {
   /// A `which` that prints the fake's own path for any program in this folder and fails otherwise.
   void add_which();
 
+  /// Sets the permission bits of `name` in this folder, or of the folder itself when empty.
+  void set_mode(const std::string& name, unsigned mode);
+
+  /// Removes `name` from this folder.
+  void remove(const std::string& name);
+
   /// The log lines written so far, in call order.
   std::vector<std::string> calls() const;
 

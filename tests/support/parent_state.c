@@ -3,8 +3,15 @@
 // Built for the machine that runs the tests, so that it can exec an emulator as well.
 //
 //   parent_state [--ignore-sigchld] [--ignore-sigpipe] [--block-signals] [--close=FD]
-//                [--reader-gone] [--nonblock-stdout] [--as-mib=N] -- PROGRAM [ARG...]
+//                [--reader-gone] [--nonblock-stdout] [--as-mib=N] [--nproc=N]
+//                [--unprivileged] [--free-fds=N] -- PROGRAM [ARG...]
+//
+// Options take effect in the order given. --unprivileged makes a root launcher the user nobody
+// (65534), whom RLIMIT_NPROC binds, and exits 124 when it cannot become nobody or nobody may not
+// run the program; --free-fds=N fills the
+// descriptor table, under a limit of 64, so that exactly N descriptors are left free.
 #include <errno.h>
+#include <grp.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
@@ -28,6 +35,34 @@ static long number(const char* text) {
     die(text);
   }
   return n;
+}
+
+// Leaves the standard streams as they are and every other descriptor below the limit taken,
+// but `free_count`.
+static void fill_descriptors(long free_count) {
+  const struct rlimit limit = {64, 64};
+  if (setrlimit(RLIMIT_NOFILE, &limit) != 0) die("setrlimit");
+  int last = -1;
+  for (;;) {
+    const int fd = open("/dev/null", O_RDONLY);
+    if (fd < 0) break;
+    last = fd;
+  }
+  if (errno != EMFILE) die("open");
+  for (long n = 0; n < free_count && last > STDERR_FILENO; ++n) close(last--);
+}
+
+static int dropped = 0;
+
+static void drop_privileges(void) {
+  if (geteuid() != 0) return;
+  dropped = 1;
+  const gid_t nobody_gid = 65534;
+  const uid_t nobody_uid = 65534;
+  if (setgroups(0, NULL) != 0 || setgid(nobody_gid) != 0 || setuid(nobody_uid) != 0) {
+    dprintf(STDERR_FILENO, "parent_state: cannot become nobody: %s\n", strerror(errno));
+    _exit(124);
+  }
 }
 
 static void ignore(int sig) {
@@ -62,6 +97,14 @@ int main(int argc, char** argv) {
       const rlim_t bytes = (rlim_t)number(opt + 9) << 20;
       const struct rlimit limit = {bytes, bytes};
       if (setrlimit(RLIMIT_AS, &limit) != 0) die("setrlimit");
+    } else if (strncmp(opt, "--nproc=", 8) == 0) {
+      const rlim_t count = (rlim_t)number(opt + 8);
+      const struct rlimit limit = {count, count};
+      if (setrlimit(RLIMIT_NPROC, &limit) != 0) die("setrlimit");
+    } else if (strcmp(opt, "--unprivileged") == 0) {
+      drop_privileges();
+    } else if (strncmp(opt, "--free-fds=", 11) == 0) {
+      fill_descriptors(number(opt + 11));
     } else {
       dprintf(STDERR_FILENO, "parent_state: unknown option %s\n", opt);
       return 125;
@@ -72,5 +115,9 @@ int main(int argc, char** argv) {
     return 125;
   }
   execv(argv[i + 1], argv + i + 1);
+  if (dropped && errno == EACCES) {
+    dprintf(STDERR_FILENO, "parent_state: nobody may not run %s\n", argv[i + 1]);
+    _exit(124);
+  }
   die(argv[i + 1]);
 }
