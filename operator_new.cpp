@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "out_of_memory.hpp"
+
 namespace {
 
 // The standard contract of a throwing operator new: try, and while that fails, let the
@@ -17,7 +19,11 @@ void* allocate_with(TryOnce try_once) {
   for (;;) {
     if (void* p = try_once()) return p;
     std::new_handler handler = std::get_new_handler();
-    if (!handler) throw std::bad_alloc();
+    if (!handler) {
+      // Should the runtime then fail to allocate the exception too, std::terminate knows why.
+      tarsel::note_allocation_failed();
+      throw std::bad_alloc();
+    }
     handler();
   }
 }

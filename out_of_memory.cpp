@@ -3,16 +3,20 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
+#include <atomic>
 #include <exception>
 #include <new>
+
+#include "panic.hpp"
 
 namespace tarsel {
 namespace {
 
+std::atomic<bool> allocation_failed{false};
+
 bool is_out_of_memory(const std::exception_ptr& in_flight) {
-  // No exception in flight: the runtime could not allocate the one it was about to throw.
-  if (!in_flight) return true;
+  // With nothing in flight, only a failed allocation explains the runtime's giving up.
+  if (!in_flight) return allocation_failed.load(std::memory_order_relaxed);
   try {
     std::rethrow_exception(in_flight);
   } catch (const std::bad_alloc&) {
@@ -24,7 +28,7 @@ bool is_out_of_memory(const std::exception_ptr& in_flight) {
 
 [[noreturn]] void on_terminate() noexcept {
   if (is_out_of_memory(std::current_exception())) exit_out_of_memory();
-  std::abort();
+  panic();
 }
 
 }  // namespace
@@ -35,6 +39,8 @@ void exit_out_of_memory() noexcept {
   [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kLine, sizeof kLine - 1);
   _exit(1);
 }
+
+void note_allocation_failed() noexcept { allocation_failed.store(true, std::memory_order_relaxed); }
 
 void report_out_of_memory_on_terminate() noexcept { std::set_terminate(on_terminate); }
 

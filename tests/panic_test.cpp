@@ -80,5 +80,30 @@ TEST(PanicTrace, ShallowStackEndsInARealFunction) {
   EXPECT_NE(lines.back(), "    at ??? (???:0)");
 }
 
+// std::terminate is a programming error unless memory ran out: with no exception in flight and
+// no allocation failed it takes the fatal path.
+TEST(TerminateHandler, WithoutCauseTakesTheFatalPath) {
+  const Panic p = run_helper("terminate");
+  ASSERT_GE(p.err_lines.size(), 2u) << ::testing::PrintToString(p.err_lines);
+  EXPECT_EQ(p.err_lines[0], "PanicError");
+  for (std::size_t i = 1; i < p.err_lines.size(); ++i) {
+    EXPECT_TRUE(std::regex_match(p.err_lines[i], frame_line()) || p.err_lines[i] == "    ...") << p.err_lines[i];
+  }
+}
+
+// Once an operator new has given up, terminating with nothing in flight is running out of
+// memory: the runtime could not allocate the exception it was about to throw.
+TEST(TerminateHandler, AfterAFailedAllocationSaysOutOfMemory) {
+#ifdef TARSEL_SYSTEM_ALLOCATOR
+  GTEST_SKIP() << "the sanitizer's allocator stands in for the tool's operator new, which notes the failure";
+#endif
+  std::vector<std::string> argv = testing::target_command(PANIC_HELPER_BIN);
+  argv.push_back("terminate-after-failed-new");
+  const testing::ProcessResult r = testing::run_process(argv, {});
+  EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 1) << r.status << "\n" << r.err;
+  EXPECT_EQ(r.err, "tarsel_probe: out of memory\n");
+  EXPECT_EQ(r.out, "");
+}
+
 }  // namespace
 }  // namespace tarsel

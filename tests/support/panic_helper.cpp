@@ -3,13 +3,17 @@
 // own so that an emulator runs it too and a hang is cut short.
 //   panic_helper shallow   straight from main: a stack short enough to be shown whole
 //   panic_helper deep      40 calls down, after writing "partial report" to buffered stdout
+//   panic_helper terminate                    std::terminate() with nothing in flight
+//   panic_helper terminate-after-failed-new   the same once an operator new has given up
 #include <sys/resource.h>
 
 #include <cstdio>
-#include <cstring>
+#include <exception>
+#include <new>
 #include <string_view>
 
 #include "guarded_at.hpp"
+#include "out_of_memory.hpp"
 
 namespace {
 
@@ -20,13 +24,27 @@ namespace {
   return below + 1;
 }
 
+// A request no allocator can meet. A call of operator new itself, unlike a new-expression,
+// cannot be optimised away.
+void fail_one_allocation() {
+  const volatile std::size_t huge = static_cast<std::size_t>(-1) - 65536;
+  try {
+    ::operator delete(::operator new(huge));
+  } catch (const std::bad_alloc&) {
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // The abort is expected: no core file.
   const rlimit no_core{0, 0};
   (void)setrlimit(RLIMIT_CORE, &no_core);  // a core file would only cost time
-  if (argc > 1 && std::strcmp(argv[1], "deep") == 0) {
+  tarsel::report_out_of_memory_on_terminate();
+  const std::string_view mode = argc > 1 ? argv[1] : "";
+  if (mode == "terminate-after-failed-new") fail_one_allocation();
+  if (mode == "terminate" || mode == "terminate-after-failed-new") std::terminate();
+  if (mode == "deep") {
     (void)std::fputs("partial report", stdout);  // still in the stream's buffer
     return dive_into(40, u"wasmtime");
   }
