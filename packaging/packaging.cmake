@@ -11,10 +11,12 @@ function(tarsel_gzip source output)
                      DEPENDS ${source} VERBATIM)
 endfunction()
 set(packaging ${PROJECT_SOURCE_DIR}/packaging)
+set(TARSEL_PACKAGE_NAME tarsel-probe)  # Debian package names take no underscore
+set(CPACK_PACKAGE_CONTACT "tarsel_probe developers <maintainers@tarsel-probe.example>")
 # The project version in CMakeLists.txt is the only one: the manual page and the changelog take
-# theirs from it, as the packages do.
+# theirs from it, as the packages do; their dates come from its entry in CHANGELOG.md.
+include(${packaging}/changelog.cmake)
 configure_file(${packaging}/tarsel_probe.1.in ${CMAKE_CURRENT_BINARY_DIR}/tarsel_probe.1 @ONLY)
-configure_file(${packaging}/changelog.in ${CMAKE_CURRENT_BINARY_DIR}/changelog @ONLY)
 tarsel_gzip(${CMAKE_CURRENT_BINARY_DIR}/tarsel_probe.1 ${CMAKE_CURRENT_BINARY_DIR}/tarsel_probe.1.gz)
 tarsel_gzip(${CMAKE_CURRENT_BINARY_DIR}/changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
 add_custom_target(tarsel_docs ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/tarsel_probe.1.gz
@@ -23,7 +25,6 @@ add_custom_target(tarsel_docs ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/tarsel_pro
 # For the release script, which names the source tarball after it.
 file(WRITE ${PROJECT_BINARY_DIR}/version "${PROJECT_VERSION}\n")
 
-set(TARSEL_PACKAGE_NAME tarsel-probe)  # Debian package names take no underscore
 install(TARGETS tarsel_probe RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tarsel_probe.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${packaging}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
@@ -31,7 +32,6 @@ install(FILES ${packaging}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
 
 set(CPACK_PACKAGE_NAME ${TARSEL_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "tarsel_probe developers <maintainers@tarsel-probe.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "report which WebAssembly runtimes are installed")
 # CPack takes the synopsis from the summary and indents each line of this body.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "\
@@ -48,7 +48,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The stripped binary goes in the package; its debug information, which the fatal path's stack
 # trace reads, goes to a -dbgsym package under /usr/lib/debug/.build-id.
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
-set(CPACK_POST_BUILD_SCRIPTS ${packaging}/dbgsym_md5sums.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${packaging}/dbgsym_md5sums.cmake ${packaging}/static_built_using.cmake)
+set(CPACK_TARSEL_BUILD_DIR ${PROJECT_BINARY_DIR})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Folders the install creates get these modes whatever the umask of the build, as policy asks.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

@@ -2,9 +2,10 @@
 # SPDX-License-Identifier: Apache-2.0
 # Installs the build with cmake --install under a prefix and DESTDIR, then builds the Debian
 # package for the build's target architecture, unpacks it into a scratch root and checks its
-# files, its architecture, its manual page and lintian.
+# files, its architecture, its manual page, the code it embeds and lintian, on both packages.
 # Usage: package_test.sh BUILD_DIR VERSION DEB_ARCH [EMULATOR...]
 set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
 build=$1 version=$2 arch=$3
 shift 3
 emulator=("$@")
@@ -55,6 +56,31 @@ for lib in libc6 libmimalloc2.0; do
   case ", $depends" in *", $lib "*) ;; *) fail "Depends lacks $lib: $depends" ;; esac
 done
 
+# The dbgsym package's documentation is the main package's, as in Debian's own dbgsym packages.
+[ "$(readlink "$scratch/dbgsym/usr/share/doc/tarsel-probe-dbgsym")" = tarsel-probe ] ||
+  fail "dbgsym package: usr/share/doc/tarsel-probe-dbgsym is no link to tarsel-probe"
+
+# Code of other packages in the binary, as the linker's map tells it: every static archive that
+# gave members has a paragraph in the copyright file, and Static-Built-Using names each one's
+# source package and version exactly as dpkg answers for the installed package.
+map="$build/tarsel_probe.map"
+[ -f "$map" ] || fail "no link map $map"
+archives=$(sed -n '/^Archive member included/,/^Discarded input sections/s/^\([^ (]*\.a\)(.*/\1/p' "$map" | sort -u)
+expected_sbu=()
+for archive in $archives; do
+  path=$(cd "$build" && realpath "$archive")  # relative to where the link ran
+  case "$path" in "$(realpath "$build")"/*) continue ;; esac
+  name=${path##*/}
+  grep -Eq "^Files:.*[[:space:]]$(sed 's/[.+]/\\&/g' <<<"$name")([[:space:]]|\$)" "$scratch/root/usr/share/doc/tarsel-probe/copyright" ||
+    fail "copyright has no paragraph for $name, which the link took from $path"
+  owner=$(dpkg -S "$path" | sed 's/:.*//;s/,.*//') || fail "$path belongs to no package"
+  expected_sbu+=("$(dpkg-query -W -f='${source:Package} (= ${source:Version})' "$owner")")
+done
+[ ${#expected_sbu[@]} -gt 0 ] || fail "the link map names no embedded archive"
+expected_field=$(printf '%s\n' "${expected_sbu[@]}" | sort -u | paste -sd, | sed 's/,/, /g')
+actual_field=$(dpkg-deb -f "$deb" Static-Built-Using)
+[ "$actual_field" = "$expected_field" ] || fail "Static-Built-Using: '$actual_field', dpkg says '$expected_field'"
+
 # The manual: compressed as policy asks (no name, no time stamp in the gzip header), lint-clean.
 gzip -t "$scratch/root/usr/share/man/man1/tarsel_probe.1.gz"
 [ "$(od -An -tx1 -j4 -N4 "$scratch/root/usr/share/man/man1/tarsel_probe.1.gz" | tr -d ' ')" = 00000000 ] ||
@@ -65,12 +91,25 @@ mandoc -T lint -W warning "$scratch/tarsel_probe.1" || fail "mandoc lint"
 grep -q "^\.TH TARSEL_PROBE 1 .* \"tarsel_probe $version\"" "$scratch/tarsel_probe.1" || fail "manual page version"
 zcat "$scratch/root/usr/share/doc/tarsel-probe/changelog.gz" | head -n 1 | grep -q "^tarsel-probe ($version) " ||
   fail "changelog version"
+# Release notes follow the version: CHANGELOG.md has its entry, whose date the manual shows.
+release_date=$(sed -n "s/^## $(sed 's/\./\\./g' <<<"$version") - \([0-9-]*\)\$/\1/p" "$repo/CHANGELOG.md")
+[ -n "$release_date" ] || fail "CHANGELOG.md has no entry for version $version"
+grep -q "^\.TH TARSEL_PROBE 1 $release_date " "$scratch/tarsel_probe.1" || fail "manual page date is not $release_date"
 [ -z "$(groff -ww -z -man "$scratch/tarsel_probe.1" 2>&1)" ] || fail "groff warnings"
 
 env PATH=/nonexistent "${emulator[@]}" "$scratch/root/usr/bin/tarsel_probe" | head -n 1 | grep -qx 'WASM Runtime Environment Report' ||
   fail "packaged binary does not print the report"
 
-lintian_tags=$(lintian --pedantic -I --fail-on error,warning "$deb" 2>/dev/null) || fail "lintian: $lintian_tags"
+# Control-flow protection: README claims no marking, since Debian 12's start files carry none and
+# the linker drops the binary's; should the property note show one, README is to say so.
+properties=$(readelf -n "$scratch/root/usr/bin/tarsel_probe" | sed -n 's/^ *Properties: *//p')
+case "$properties" in
+  *IBT* | *SHSTK* | *BTI*) fail "the binary is marked for control-flow protection ($properties); README says it is not" ;;
+esac
+
+# lintian learns Static-Built-Using, which dpkg knows and Debian 12's lintian does not yet.
+lintian_tags=$(lintian --include-dir "$repo/packaging/lintian" --pedantic -I --fail-on error,warning \
+  "$deb" "$ddeb" 2>/dev/null) || fail "lintian: $lintian_tags"
 # Built as Debian hardens its packages: lintian finds every flag's mark in the binary.
 ! grep -q 'hardening-' <<<"$lintian_tags" || fail "lintian: $(grep 'hardening-' <<<"$lintian_tags")"
-echo "package ok: $(basename "$deb"), Depends: $depends"
+echo "package ok: $(basename "$deb"), Depends: $depends; Static-Built-Using: $actual_field; properties: ${properties:-none}"

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+# Installs the build's Debian package into a fresh minimal chroot of this Debian release with
+# piuparts, which resolves its Depends from the archive, then removes and purges it and reports
+# anything left behind or broken. The chroot comes from the mirror the machine's apt already
+# uses; its base tarball is kept between runs outside the checkout.
+# Usage: piuparts_test.sh BUILD_DIR VERSION DEB_ARCH
+set -euo pipefail
+build=$1 version=$2 arch=$3
+skip() { echo "skipped: $*"; exit 77; }
+[ "$(id -u)" -eq 0 ] || skip "piuparts builds a chroot, which needs root"
+command -v piuparts >/dev/null || skip "piuparts is not installed (scripts/test installs it)"
+
+. /etc/os-release
+release=${VERSION_CODENAME:?no VERSION_CODENAME in /etc/os-release}
+# The repository apt takes this release's own packages from, as apt itself reads its sources.
+mirror=$(apt-get indextargets --format '$(REPO_URI) $(CODENAME) $(COMPONENT)' 'Identifier: Packages' |
+  awk -v r="$release" '$2 == r && $3 == "main" { print $1; exit }')
+[ -n "$mirror" ] || skip "apt's sources have no main component of $release"
+piuparts_apt=()
+# Check-Valid-Until is an apt setting the chroot takes over from the machine as it is.
+eval "$(apt-config shell check_valid Acquire::Check-Valid-Until)"
+[ "${check_valid:-true}" != false ] || piuparts_apt+=(--no-check-valid-until)
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cpack --config "$build/CPackConfig.cmake" -B "$scratch/pkg" >/dev/null 2>&1
+deb="$scratch/pkg/tarsel-probe_${version}_${arch}.deb"
+[ -f "$deb" ] || { echo "FAIL: cpack made no $(basename "$deb")" >&2; exit 1; }
+
+cache=/var/cache/tarsel_probe/piuparts
+mkdir -p "$cache"
+base="$cache/$release-$arch.tgz"
+# A week-old base is made afresh, so that the chroot follows the archive.
+find "$base" -mtime +7 -delete 2>/dev/null || true
+if [ -f "$base" ]; then base_option=(-b "$base"); else base_option=(-s "$base"); fi
+
+start=$SECONDS
+if ! piuparts -d "$release" -m "$mirror main" "${piuparts_apt[@]}" "${base_option[@]}" \
+  --tmpdir "$scratch" "$deb" >"$scratch/piuparts.log" 2>&1; then
+  tail -n 60 "$scratch/piuparts.log" >&2
+  echo "FAIL: piuparts on $(basename "$deb")" >&2
+  exit 1
+fi
+verdict=$(grep -o 'PASS: .*' "$scratch/piuparts.log" | tail -n 1)
+echo "piuparts: $(basename "$deb") in a fresh $release chroot: $verdict ($((SECONDS - start)) s)"
