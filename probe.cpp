@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 tarsel_probe developers
 // SPDX-License-Identifier: Apache-2.0
 // The only code that starts processes: popen, fgets and pclose live here and nowhere else.
 #include "probe.hpp"

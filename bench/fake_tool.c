@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 tarsel_probe developers
 // SPDX-License-Identifier: Apache-2.0
 /* An instant stand-in for every program the report runs, chosen by the name it is started as.
  * As "which NAME" it prints the path of NAME in its own folder when that exists; as anything

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 tarsel_probe developers
 // SPDX-License-Identifier: Apache-2.0
 /* The least any tool of this design can do: the same popen calls in the same order, each read
  * to the end with fgets and closed, and nothing else. */

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 tarsel_probe developers
 # SPDX-License-Identifier: Apache-2.0
 # The same report as a plain shell script, the way a user might write it instead.
 moon=$(moon --version 2>/dev/null) && [ -n "$moon" ] || moon=unknown

@@ -1,3 +1,4 @@
+# SPDX-FileCopyrightText: 2026 tarsel_probe developers
 # SPDX-License-Identifier: Apache-2.0
 # The hardening flags Debian builds its packages with. dpkg-buildflags gives them for the
 # target's architecture where it is installed, so the build follows Debian when its defaults

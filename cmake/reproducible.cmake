@@ -1,3 +1,4 @@
+# SPDX-FileCopyrightText: 2026 tarsel_probe developers
 # SPDX-License-Identifier: Apache-2.0
 # Keeps the folders of this checkout and of the build out of the binaries (debug information,
 # and so the build ID), so that one commit builds to the same bytes wherever it is checked out.

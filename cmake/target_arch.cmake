@@ -1,3 +1,4 @@
+# SPDX-FileCopyrightText: 2026 tarsel_probe developers
 # SPDX-License-Identifier: Apache-2.0
 # TARSEL_DEB_ARCH: the Debian name of the architecture the compiler builds for (amd64, arm64,
 # i386), taken from the target triple and never from the machine doing the build. It is also

@@ -1,3 +1,4 @@
+# SPDX-FileCopyrightText: 2026 tarsel_probe developers
 # SPDX-License-Identifier: Apache-2.0
 # Makes the Debian package's changelog from CHANGELOG.md, which a person edits, and sets
 # TARSEL_RELEASE_DATE, the date of this version's entry, for the manual page. A version without

@@ -1,3 +1,4 @@
+# SPDX-FileCopyrightText: 2026 tarsel_probe developers
 # SPDX-License-Identifier: Apache-2.0
 # Run by cpack after it has built the packages. CPack 3.25 writes the dbgsym package's md5sums
 # with the absolute path of its staging folder in place of each file's path in the package, which

@@ -1,8 +1,11 @@
+# SPDX-FileCopyrightText: 2026 tarsel_probe developers
 # SPDX-License-Identifier: Apache-2.0
 # Run after the executable is linked: reads the linker's map for the static archives whose
 # members went into the binary, and asks dpkg which package, source package and version each
 # came from. Writes, into the build folder:
-#   embedded-code         one line per archive: name, package, source package, source version
+#   embedded-code         one line per archive, tab-separated: its name, the package it came
+#                         from, that package's version and architecture, its source package
+#                         and the source's version
 #   static-built-using    the Debian control field's value, one "source (= version)" each
 # Usage: cmake -DMAP=FILE -DOWN_DIR=DIR -DOUT_DIR=DIR -P embedded_code.cmake
 # Archives under OWN_DIR are the project's own and are left out.
@@ -33,20 +36,20 @@ foreach(archive IN LISTS archives)
                   OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
   if(failed OR NOT owner MATCHES "^([^:,]+)(:[^:,]+)?: ")
     message(WARNING "${path}, linked into the binary, belongs to no installed Debian package")
-    string(APPEND lines "${name}\tunknown\tunknown\tunknown\n")
+    string(APPEND lines "${name}\tunknown\tunknown\tunknown\tunknown\tunknown\n")
     continue()
   endif()
   set(package "${CMAKE_MATCH_1}${CMAKE_MATCH_2}")
-  execute_process(COMMAND dpkg-query -W "-f=\${source:Package}\t\${source:Version}" "${package}"
+  execute_process(COMMAND dpkg-query -W "-f=\${Version}\t\${Architecture}\t\${source:Package}\t\${source:Version}" "${package}"
                   OUTPUT_VARIABLE source RESULT_VARIABLE failed OUTPUT_STRIP_TRAILING_WHITESPACE)
   if(failed)
     message(FATAL_ERROR "dpkg-query knows no source of ${package}")
   endif()
-  string(REPLACE "\t" ";" source_fields "${source}")
-  list(GET source_fields 0 source_package)
-  list(GET source_fields 1 source_version)
+  string(REPLACE "\t" ";" fields "${source}")
+  list(GET fields 2 source_package)
+  list(GET fields 3 source_version)
   string(REGEX REPLACE ":.*" "" package "${package}")
-  string(APPEND lines "${name}\t${package}\t${source_package}\t${source_version}\n")
+  string(APPEND lines "${name}\t${package}\t${source}\n")
   list(APPEND sources "${source_package} (= ${source_version})")
 endforeach()
 list(REMOVE_DUPLICATES sources)

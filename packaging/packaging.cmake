@@ -1,3 +1,4 @@
+# SPDX-FileCopyrightText: 2026 tarsel_probe developers
 # SPDX-License-Identifier: Apache-2.0
 # Installation layout and the Debian package.
 include(GNUInstallDirs)
@@ -56,3 +57,14 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_GENERATOR DEB)
 include(CPack)
+
+# The tools that made it, for the record's list of package versions.
+file(WRITE ${PROJECT_BINARY_DIR}/build-tools "${CMAKE_C_COMPILER}\n${CMAKE_CXX_COMPILER}\n${mimalloc_DIR}/mimalloc-config.cmake\n")
+string(TOUPPER "${CMAKE_BUILD_TYPE}" TARSEL_BUILD_TYPE_UPPER)
+# The flags the shipped binary was compiled and linked with, as the build record states them.
+# Folders stay absolute here; the record writes them as <source> and <build>.
+file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/build-flags CONTENT
+"Build-Type: $<CONFIG>
+CXXFLAGS: -std=c++${CMAKE_CXX_STANDARD} ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${TARSEL_BUILD_TYPE_UPPER}} $<JOIN:$<TARGET_PROPERTY:tarsel_probe,COMPILE_OPTIONS>, >
+LDFLAGS: ${CMAKE_EXE_LINKER_FLAGS} $<JOIN:$<TARGET_PROPERTY:tarsel_probe,LINK_OPTIONS>, >
+")

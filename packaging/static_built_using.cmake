@@ -1,3 +1,4 @@
+# SPDX-FileCopyrightText: 2026 tarsel_probe developers
 # SPDX-License-Identifier: Apache-2.0
 # Run by cpack after it has built the packages. The executable carries code of other packages,
 # linked statically; Debian records which source packages and versions in the control field

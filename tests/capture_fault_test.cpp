@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 tarsel_probe developers
 // SPDX-License-Identifier: Apache-2.0
 // Runs in a binary whose allocation calls are rerouted through support/counting_allocator.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 tarsel_probe developers
 # SPDX-License-Identifier: Apache-2.0
 # Runs the built binary under valgrind memcheck on a host with every runtime and on one with none:
 # no memory errors, nothing definitely or indirectly lost.

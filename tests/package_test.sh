@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 tarsel_probe developers
 # SPDX-License-Identifier: Apache-2.0
 # Installs the build with cmake --install under a prefix and DESTDIR, then builds the Debian
 # package for the build's target architecture, unpacks it into a scratch root and checks its

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 tarsel_probe developers
 // SPDX-License-Identifier: Apache-2.0
 // The binary started from odd parent states, through a launcher that sets the state and execs
 // it: whatever the state, the report is the one a clean run prints, or the run fails plainly.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 tarsel_probe developers
 # SPDX-License-Identifier: Apache-2.0
 # Installs the build's Debian package into a fresh minimal chroot of this Debian release with
 # piuparts, which resolves its Depends from the archive, then removes and purges it and reports

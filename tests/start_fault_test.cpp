@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 tarsel_probe developers
 // SPDX-License-Identifier: Apache-2.0
 // Runs in a binary whose popen and pclose calls pass through support/failing_popen.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+# SPDX-FileCopyrightText: 2026 tarsel_probe developers
 # SPDX-License-Identifier: Apache-2.0
 # Debian's cross compiler for arm64, with the arm64 libraries of Debian's multiarch packages;
 # the tests run the arm64 binaries through qemu-user.

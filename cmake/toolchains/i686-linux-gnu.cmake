@@ -1,3 +1,4 @@
+# SPDX-FileCopyrightText: 2026 tarsel_probe developers
 # SPDX-License-Identifier: Apache-2.0
 # Debian's cross compiler for 32-bit x86, with the i386 libraries of Debian's multiarch
 # packages; an amd64 kernel runs the binaries natively, so no emulator is named.

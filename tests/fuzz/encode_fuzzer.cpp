@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 tarsel_probe developers
 // SPDX-License-Identifier: Apache-2.0
 // Properties of the UTF-16 to UTF-8 encoder on arbitrary code units.
 #include <cstddef>

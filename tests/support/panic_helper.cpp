@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 tarsel_probe developers
 // SPDX-License-Identifier: Apache-2.0
 // Breaks an invariant on purpose, for the fatal path's tests, which run it as a process of its
 // own so that an emulator runs it too and a hang is cut short.

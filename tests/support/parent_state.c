@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 tarsel_probe developers
 // SPDX-License-Identifier: Apache-2.0
 // Leaves the process in the state an odd parent might, then execs the given command line.
 // Built for the machine that runs the tests, so that it can exec an emulator as well.
