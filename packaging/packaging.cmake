@@ -51,6 +51,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
 set(CPACK_POST_BUILD_SCRIPTS ${packaging}/dbgsym_md5sums.cmake ${packaging}/static_built_using.cmake)
 set(CPACK_TARSEL_BUILD_DIR ${PROJECT_BINARY_DIR})
+# Set by a toolchain file whose libraries come from a sysroot rather than from installed packages.
+set(CPACK_TARSEL_SHLIBS_PACKAGE_DIRS ${TARSEL_SHLIBS_PACKAGE_DIRS})
+set(CPACK_PROJECT_CONFIG_FILE ${packaging}/sysroot_depends.cmake)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Folders the install creates get these modes whatever the umask of the build, as policy asks.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

@@ -32,24 +32,71 @@ ensure_packages() {
 
 build_packages=(g++ gcc libgcc-12-dev cmake make libmimalloc-dev libgtest-dev)
 
-# What a cross build for each architecture needs beside build_packages: Debian's cross
-# compiler, and the target's libraries from the multiarch packages. An arm64 build runs its
-# tests under qemu-user; valgrind needs the C library's symbols to run i386 binaries.
-cross_packages_arm64=(g++-aarch64-linux-gnu qemu-user libmimalloc-dev:arm64 libgtest-dev:arm64 libstdc++6:arm64)
-cross_packages_i386=(g++-i686-linux-gnu libmimalloc-dev:i386 libgtest-dev:i386 libstdc++6:i386 libc6-dbg:i386)
+# The Debian architectures built besides the machine's own, each with Debian's cross compiler
+# and a toolchain file named after its GNU triple in cmake/toolchains/.
+cross_archs=(arm64 i386 armhf ppc64el s390x)
+
+# gnu_type ARCH: the GNU triple of a Debian architecture, from dpkg's own table.
+gnu_type() { dpkg-architecture -a "$1" -qDEB_HOST_GNU_TYPE 2>/dev/null; }
+
 # toolchain_file ARCH: the CMake toolchain file for Debian's cross compiler to ARCH.
 toolchain_file() {
-  case "$1" in
-    arm64) echo "$repo/cmake/toolchains/aarch64-linux-gnu.cmake" ;;
-    i386) echo "$repo/cmake/toolchains/i686-linux-gnu.cmake" ;;
-    *) echo "no cross toolchain for $1" >&2; return 1 ;;
-  esac
+  local file
+  file="$repo/cmake/toolchains/$(gnu_type "$1").cmake"
+  [ -f "$file" ] || { echo "no cross toolchain for $1 (no $file)" >&2; return 1; }
+  echo "$file"
+}
+
+# emulated ARCH: whether the build's binaries run under qemu-user rather than natively.
+emulated() { grep -q '^set(TARSEL_QEMU qemu' "$(toolchain_file "$1")"; }
+
+# uses_sysroot ARCH: multiarch installs one version of the C library for every architecture;
+# where ARCH's lags the machine's, its libraries come unpacked into a sysroot (scripts/sysroot).
+uses_sysroot() {
+  local ours theirs
+  ours=$(dpkg-query -W -f='${Version}' "libc6:$(dpkg --print-architecture)")
+  theirs=$(apt-cache policy "libc6:$1" 2>/dev/null | sed -n 's/^ *Candidate: //p')
+  [ "$theirs" != "$ours" ]
+}
+
+# Makes apt know the packages of ARCH..., enabling the architectures and reading their lists.
+prepare_architectures() {
+  enable_architectures "$@"
+  for arch in "$@"; do
+    if [ -z "$(apt-cache policy "libc6:$arch" 2>/dev/null | sed -n 's/^ *Candidate: //p;/(none)/d')" ]; then
+      "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q </dev/null >&2
+      return
+    fi
+  done
+}
+
+# cross_packages ARCH: what a cross build for ARCH needs beside build_packages: Debian's cross
+# compiler; the emulator, unless the machine runs ARCH natively; the target's libraries from the
+# multiarch packages, unless they come from a sysroot; and for a native one, the C library's
+# symbols for valgrind.
+cross_packages() {
+  local arch=$1
+  echo "g++-$(gnu_type "$arch")"
+  if emulated "$arch"; then echo qemu-user; else echo "libc6-dbg:$arch"; fi
+  uses_sysroot "$arch" || printf '%s\n' "libmimalloc-dev:$arch" "libgtest-dev:$arch" "libstdc++6:$arch"
+}
+
+# prepare_cross_build ARCH DIR: puts a sysroot into the build folder DIR where ARCH needs one.
+prepare_cross_build() {
+  if uses_sysroot "$1"; then bash "$repo/scripts/sysroot" "$1" "$2/sysroot"; fi
 }
 
 # configure_and_build DIR [cmake options...]
+# A build folder copied or moved from another checkout is started afresh: its cache names the
+# other source folder, which CMake refuses.
 configure_and_build() {
   local dir=$1
   shift
+  if [ -f "$dir/CMakeCache.txt" ] &&
+    [ "$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$dir/CMakeCache.txt")" != "$(cd "$repo" && pwd -P)" ]; then
+    echo "$dir was made from another source folder: configuring it afresh" >&2
+    rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
+  fi
   cmake -S "$repo" -B "$dir" "$@" >&2
   cmake --build "$dir" -j "$jobs" >&2
 }

@@ -32,15 +32,17 @@ expected="./usr/bin/tarsel_probe
 ./usr/share/man/man1/tarsel_probe.1.gz"
 [ "$files" = "$expected" ] || fail "package files: $files"
 
-# The packaged binary is built for the Architecture the package claims.
-case "$arch" in
-  amd64) machine="Advanced Micro Devices X86-64" ;;
-  arm64) machine="AArch64" ;;
-  i386) machine="Intel 80386" ;;
-  *) fail "no ELF machine known for $arch" ;;
-esac
-actual=$(readelf -h "$scratch/root/usr/bin/tarsel_probe" | sed -n 's/^ *Machine: *//p')
-[ "$actual" = "$machine" ] || fail "packaged binary is for $actual, the package says $arch"
+# The packaged binary is built for the Architecture the package claims: the same ELF machine,
+# class and byte order as that architecture's own C library, as Debian packages it (installed
+# through multiarch, or unpacked into the build's sysroot).
+reference=$(dpkg -L "libc6:$arch" 2>/dev/null | grep '/libc\.so\.6$' | head -n 1) || true
+if [ -z "$reference" ] && grep -qx "Architecture: $arch" "$build/sysroot/packages/libc6/DEBIAN/control" 2>/dev/null; then
+  reference=$(find "$build/sysroot/packages/libc6" -name libc.so.6 | head -n 1)
+fi
+[ -n "$reference" ] || fail "no libc6 package of $arch to compare the binary with"
+elf_kind() { readelf -h "$1" | sed -n 's/^ *\(Class\|Data\|Machine\): *//p' | paste -sd' '; }
+actual=$(elf_kind "$scratch/root/usr/bin/tarsel_probe") expected_kind=$(elf_kind "$reference")
+[ "$actual" = "$expected_kind" ] || fail "packaged binary is $actual, but $arch's C library is $expected_kind"
 
 # The dbgsym package holds the debug file of this very binary, under paths its md5sums can check.
 ddeb="$scratch/pkg/tarsel-probe-dbgsym_${version}_${arch}.ddeb"

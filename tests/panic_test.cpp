@@ -77,8 +77,12 @@ TEST(PanicTrace, ShallowStackEndsInARealFunction) {
   EXPECT_NE(lines[2].find("at main ("), std::string::npos) << lines[2];
   for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_TRUE(std::regex_match(lines[i], frame_line())) << lines[i];
   const std::regex named(R"(    at [A-Za-z_][^ ]* \(.+:[0-9]+\))");
-  EXPECT_TRUE(std::regex_match(lines.back(), named)) << lines.back();
-  EXPECT_NE(lines.back(), "    at ??? (???:0)");
+  const std::string& last = lines.back();
+  const bool last_named = std::regex_match(last, named) && last != "    at ??? (???:0)";
+  // Some C libraries (armhf's, s390x's) give the entry point _start no symbol size, so nothing
+  // can name it; it is still the frame that called __libc_start_main, and the last one.
+  const bool unnamed_entry_point = lines[lines.size() - 2].find("at __libc_start_main (") != std::string::npos;
+  EXPECT_TRUE(last_named || unnamed_entry_point) << ::testing::PrintToString(lines);
 }
 
 // std::terminate is a programming error unless memory ran out: with no exception in flight and

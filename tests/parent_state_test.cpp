@@ -222,7 +222,8 @@ TEST_F(ParentState, NonBlockingStdoutWithSlowReader) {
 }
 
 // Under a tight address-space limit the allocator has nothing to give: the run reports that,
-// or, once the limit is loose enough, prints the same report as ever.
+// or, once the limit is loose enough, prints the same report as ever, and so at every looser
+// limit too.
 TEST_F(ParentState, AddressSpaceLimits) {
 #if defined(__SANITIZE_ADDRESS__) || defined(TARSEL_SYSTEM_ALLOCATOR)
   GTEST_SKIP() << "AddressSanitizer reserves terabytes of shadow memory and cannot start under a limit";
@@ -233,21 +234,41 @@ TEST_F(ParentState, AddressSpaceLimits) {
   // and stack take the first 40 MiB of it, so the scan starts higher.
   const bool emulated = testing::tool_is_emulated();
   const int first = emulated ? 48 : 8, last = emulated ? 128 : 64, step = emulated ? 4 : 1;
-  int lowest_reporting = 0;
-  for (int mib = first; mib <= last; mib += step) {
+  auto limited = [&](int mib) {
     std::vector<std::string> state, command = testing::tool_command();
     if (emulated) {
       command.insert(command.end() - 1, {"-R", std::to_string(mib) + "M"});
     } else {
       state.push_back("--as-mib=" + std::to_string(mib));
     }
-    const std::string name = std::to_string(mib) + " MiB";
-    const bool reported = check({name, state, Outcome::ReportOrError}, run(state, {}, command), report);
-    if (reported && lowest_reporting == 0) lowest_reporting = mib;
-    if (!reported) lowest_reporting = 0;  // the report must hold at every limit above it
+    return run(state, {}, command);
+  };
+  if (emulated) {
+    // Some emulators cannot give a guest a small address space at all (qemu-arm keeps a page at
+    // the top of the 32-bit space and asserts on any -R below 4 GiB): nothing to test there.
+    const ProcessResult probe = limited(last);
+    if (WIFSIGNALED(probe.status) && probe.err.rfind("qemu", 0) == 0) {
+      GTEST_SKIP() << "the emulator cannot limit the guest's address space: " << probe.err;
+    }
   }
-  EXPECT_NE(lowest_reporting, 0) << "not even " << last << " MiB was enough for the report";
-  std::printf("address-space limit: out of memory below %d MiB, the report from there on\n", lowest_reporting);
+  std::vector<int> reporting, out_of_memory;
+  for (int mib = first; mib <= last; mib += step) {
+    const std::string name = std::to_string(mib) + " MiB";
+    const bool reported = check({name, {}, Outcome::ReportOrError}, limited(mib), report);
+    (reported ? reporting : out_of_memory).push_back(mib);
+  }
+  ASSERT_FALSE(reporting.empty()) << "not even " << last << " MiB was enough for the report";
+  const int lowest = reporting.front();
+  if (emulated) {
+    // Where qemu lays out a guest's space depends on its size, so a few sizes that fit leave
+    // no room for the heap: only the largest limit must report.
+    EXPECT_EQ(reporting.back(), last);
+  } else {
+    for (int mib : out_of_memory) EXPECT_LT(mib, lowest) << "out of memory at " << mib << " MiB, above " << lowest;
+  }
+  std::string reported_at;
+  for (int mib : reporting) reported_at += " " + std::to_string(mib);
+  std::printf("address-space limit: out of memory below %d MiB; reported at (MiB):%s\n", lowest, reported_at.c_str());
 }
 
 }  // namespace

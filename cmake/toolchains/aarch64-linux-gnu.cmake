@@ -7,6 +7,5 @@ set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
 set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
 set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
-# An absolute path: the tests start it with posix_spawn, which searches no PATH.
-find_program(TARSEL_QEMU_AARCH64 qemu-aarch64 REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${TARSEL_QEMU_AARCH64})
+set(TARSEL_QEMU qemu-aarch64)
+include(${CMAKE_CURRENT_LIST_DIR}/../cross_sysroot.cmake)

@@ -7,3 +7,6 @@ set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
 set(CMAKE_C_COMPILER i686-linux-gnu-gcc)
 set(CMAKE_CXX_COMPILER i686-linux-gnu-g++)
+# An amd64 kernel runs these binaries natively: no emulator.
+set(TARSEL_QEMU "")
+include(${CMAKE_CURRENT_LIST_DIR}/../cross_sysroot.cmake)

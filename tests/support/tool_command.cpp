@@ -7,7 +7,7 @@
 namespace tarsel::testing {
 namespace {
 
-// CMake's list of the emulator and its arguments, ';'-separated; empty for a native build.
+// The emulator and its arguments, '|'-separated; empty for a native build.
 constexpr std::string_view kEmulator = TARSEL_EMULATOR;
 
 }  // namespace
@@ -16,7 +16,7 @@ std::vector<std::string> target_command(const std::string& program) {
   std::vector<std::string> argv;
   std::string_view rest = kEmulator;
   while (!rest.empty()) {
-    const std::size_t end = rest.find(';');
+    const std::size_t end = rest.find('|');
     if (end != 0) argv.emplace_back(rest.substr(0, end));
     if (end == std::string_view::npos) break;
     rest.remove_prefix(end + 1);
