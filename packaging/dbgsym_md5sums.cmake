@@ -6,24 +6,11 @@
 # that package with the paths relative to the root, as in every other package, its debug files
 # not executable (0644), and its documentation folder a link to the main package's (which holds
 # the copyright file and changelog), as Debian's own dbgsym packages have them.
-find_program(DPKG_DEB dpkg-deb REQUIRED)
+include(${CMAKE_CURRENT_LIST_DIR}/repack.cmake)
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
-  if(NOT package MATCHES "\\.ddeb$")
-    continue()
-  endif()
-  set(tree "${package}.tree")
-  file(REMOVE_RECURSE "${tree}")
-  # umask 022: the unpacked folders' modes go back into the package.
-  execute_process(
-    COMMAND sh -c [[umask 022 && "$0" -R "$1" "$2" &&
-                    sed -i 's|^\([0-9a-f]*  \).*/usr/lib/debug/|\1usr/lib/debug/|' "$2/DEBIAN/md5sums" &&
-                    find "$2/usr" -type f -exec chmod 0644 {} + &&
-                    mkdir -p "$2/usr/share/doc" && ln -s "$3" "$2/usr/share/doc/$3-dbgsym" &&
-                    "$0" --root-owner-group -Zgzip -b "$2" "$1" >/dev/null]]
-            ${DPKG_DEB} ${package} ${tree} ${CPACK_PACKAGE_NAME}
-    RESULT_VARIABLE failed)
-  file(REMOVE_RECURSE "${tree}")
-  if(failed)
-    message(FATAL_ERROR "could not mend the md5sums of ${package}")
+  if(package MATCHES "\\.ddeb$")
+    tarsel_repack(${package} [[sed -i 's|^\([0-9a-f]*  \).*/usr/lib/debug/|\1usr/lib/debug/|' "$1/DEBIAN/md5sums" &&
+      find "$1/usr" -type f -exec chmod 0644 {} + &&
+      mkdir -p "$1/usr/share/doc" && ln -s "$2" "$1/usr/share/doc/$2-dbgsym"]] ${CPACK_PACKAGE_NAME})
   endif()
 endforeach()
