@@ -22,6 +22,10 @@ if(EXISTS ${TARSEL_SYSROOT}/root/usr/${multiarch_dir}/cmake/mimalloc)
   set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY BOTH)
   set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
   set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
+  # No run path into the build folder: its length would change the binary's layout from one
+  # folder to another even after the install drops it. The tests find mimalloc through the
+  # emulator's LD_LIBRARY_PATH below.
+  set(CMAKE_SKIP_BUILD_RPATH ON)
   # For the package's Depends: the unpacked packages whose shared libraries the binary needs.
   set(TARSEL_SHLIBS_PACKAGE_DIRS ${TARSEL_SYSROOT}/packages/libc6 ${TARSEL_SYSROOT}/packages/libmimalloc2.0)
   set(emulator_arguments -L /usr/${CMAKE_LIBRARY_ARCHITECTURE} -E LD_LIBRARY_PATH=${TARSEL_SYSROOT}/root/usr/${multiarch_dir})
