@@ -24,22 +24,22 @@ std::u16string_view runtime_version_flag(RuntimeKind kind) {
 namespace {
 
 // A command that never ran says nothing about the host; reporting on would be reporting a guess.
-std::optional<std::u16string> capture(const std::u16string& command, std::optional<int>* exit_code = nullptr) {
+CommandOutcome run_on_host(const std::u16string& command) {
   CommandOutcome outcome = run_command(command);
   if (outcome.start_error != 0) throw CannotRunCommands{outcome.start_error};
-  if (exit_code) *exit_code = outcome.exit_code;
-  return std::move(outcome.output);
+  return outcome;
 }
 
 // The shell's own exit codes for a command it could not find (127) or could not run (126).
 bool shell_could_not_run(std::optional<int> exit_code) { return exit_code == 127 || exit_code == 126; }
 
 std::optional<std::u16string> look_up(const std::u16string& name) {
-  std::optional<int> exit_code;
-  std::optional<std::u16string> path = capture(u"which " + name + u" 2>/dev/null", &exit_code);
+  CommandOutcome which = run_on_host(u"which " + name + u" 2>/dev/null");
   // No usable `which` is no answer about `name`: ask the shell itself, which searches PATH alike.
-  if (!path && shell_could_not_run(exit_code)) path = capture(u"command -v " + name + u" 2>/dev/null");
-  return path;
+  if (!which.output && shell_could_not_run(which.exit_code)) {
+    return run_on_host(u"command -v " + name + u" 2>/dev/null").output;
+  }
+  return std::move(which.output);
 }
 
 }  // namespace
@@ -50,11 +50,11 @@ RuntimeProbe probe_runtime(RuntimeKind kind) {
   if (!path) return {name, kind, false, std::nullopt, std::nullopt};
   // The bare name again, not the path `which` printed: the shell searches PATH once more.
   const std::u16string version_cmd = name + u" " + std::u16string(runtime_version_flag(kind)) + u" 2>/dev/null";
-  return {name, kind, true, capture(version_cmd), std::move(path)};
+  return {name, kind, true, run_on_host(version_cmd).output, std::move(path)};
 }
 
 WASMEnvReport probe_all() {
-  std::optional<std::u16string> moon = capture(u"moon --version 2>/dev/null");
+  std::optional<std::u16string> moon = run_on_host(u"moon --version 2>/dev/null").output;
   std::vector<RuntimeProbe> runtimes;
   runtimes.reserve(std::size(kAllRuntimes));
   for (RuntimeKind kind : kAllRuntimes) runtimes.push_back(probe_runtime(kind));

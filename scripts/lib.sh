@@ -50,12 +50,15 @@ toolchain_file() {
 # emulated ARCH: whether the build's binaries run under qemu-user rather than natively.
 emulated() { grep -q '^set(TARSEL_QEMU qemu' "$(toolchain_file "$1")"; }
 
+# candidate PACKAGE: the version apt would install, "(none)" or nothing when it knows none.
+candidate() { apt-cache policy "$1" 2>/dev/null | sed -n 's/^ *Candidate: //p'; }
+
 # uses_sysroot ARCH: multiarch installs one version of the C library for every architecture;
 # where ARCH's lags the machine's, its libraries come unpacked into a sysroot (scripts/sysroot).
 uses_sysroot() {
   local ours theirs
   ours=$(dpkg-query -W -f='${Version}' "libc6:$(dpkg --print-architecture)")
-  theirs=$(apt-cache policy "libc6:$1" 2>/dev/null | sed -n 's/^ *Candidate: //p')
+  theirs=$(candidate "libc6:$1")
   [ "$theirs" != "$ours" ]
 }
 
@@ -63,7 +66,7 @@ uses_sysroot() {
 prepare_architectures() {
   enable_architectures "$@"
   for arch in "$@"; do
-    if [ -z "$(apt-cache policy "libc6:$arch" 2>/dev/null | sed -n 's/^ *Candidate: //p;/(none)/d')" ]; then
+    if [ -z "$(candidate "libc6:$arch" | sed '/(none)/d')" ]; then
       "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q </dev/null >&2
       return
     fi

@@ -24,7 +24,9 @@ namespace {
 
 int attempts = 0;
 int failed = 0;
-FILE* doomed_close = nullptr;  // commands run one at a time: one stream at most
+// Commands run one at a time: one stream at most, and the errno its pclose is to fail with.
+FILE* doomed_close = nullptr;
+int doomed_error = 0;
 
 int errno_named(std::string_view name) {
   struct Known {
@@ -83,7 +85,10 @@ FILE* __wrap_popen(const char* command, const char* mode) {
     return nullptr;
   }
   FILE* fp = __real_popen(command, mode);
-  if (fp && fault_for("TARSEL_FAIL_PCLOSE", command, fault)) doomed_close = fp;
+  if (fp && fault_for("TARSEL_FAIL_PCLOSE", command, fault)) {
+    doomed_close = fp;
+    doomed_error = fault.error;
+  }
   return fp;
 }
 
@@ -92,8 +97,6 @@ int __wrap_pclose(FILE* fp) {
   const int status = __real_pclose(fp);
   if (fp != doomed_close) return status;
   doomed_close = nullptr;
-  Fault fault;
-  fault_for("TARSEL_FAIL_PCLOSE", "", fault);
-  errno = fault.error;
+  errno = doomed_error;
   return -1;
 }
