@@ -18,7 +18,8 @@ enable_architectures() {
 }
 
 # Installs whichever of the named Debian packages (NAME or NAME:ARCH) are missing; as root or
-# through sudo.
+# through sudo. apt first simulates the whole list, so that a list it cannot install fails here,
+# with apt's reasons, before anything on the machine has changed.
 ensure_packages() {
   local missing=()
   for pkg in "$@"; do
@@ -27,10 +28,23 @@ ensure_packages() {
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "installing: ${missing[*]}" >&2
   "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q </dev/null >&2
+  local simulation
+  if ! simulation=$(apt_simulate "${missing[@]}" 2>&1); then
+    echo "$simulation" >&2
+    echo "apt cannot install these packages together; nothing was installed: ${missing[*]}" >&2
+    exit 1
+  fi
   "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null >&2
 }
 
-build_packages=(g++ gcc libgcc-12-dev cmake make libmimalloc-dev libgtest-dev)
+# apt_simulate PACKAGE...: what apt would do to install the packages, changing nothing; fails
+# where apt could not install them.
+apt_simulate() {
+  env DEBIAN_FRONTEND=noninteractive apt-get install -s -q --no-install-recommends "$@" </dev/null
+}
+
+# dpkg-dev: the build asks dpkg-architecture for the Debian architecture it targets.
+build_packages=(g++ gcc libgcc-12-dev cmake make dpkg-dev libmimalloc-dev libgtest-dev)
 
 # The Debian architectures built besides the machine's own, each with Debian's cross compiler
 # and a toolchain file named after its GNU triple in cmake/toolchains/.
@@ -53,13 +67,21 @@ emulated() { grep -q '^set(TARSEL_QEMU qemu' "$(toolchain_file "$1")"; }
 # candidate PACKAGE: the version apt would install, "(none)" or nothing when it knows none.
 candidate() { apt-cache policy "$1" 2>/dev/null | sed -n 's/^ *Candidate: //p'; }
 
-# uses_sysroot ARCH: multiarch installs one version of the C library for every architecture;
-# where ARCH's lags the machine's, its libraries come unpacked into a sysroot (scripts/sysroot).
+# multiarch_libraries ARCH: the target's libraries a cross build takes from multiarch packages.
+multiarch_libraries() { printf '%s\n' "libmimalloc-dev:$1" "libgtest-dev:$1" "libstdc++6:$1"; }
+
+# uses_sysroot ARCH: whether ARCH's libraries come unpacked into a sysroot (scripts/sysroot)
+# rather than installed by multiarch. Decided from what apt would do, not from what happens to
+# be installed: multiarch wants one C library version for every architecture, and apt moves
+# them all to their common candidate, so the candidates must agree; and apt's simulation of
+# the libraries must then succeed beside what is installed.
 uses_sysroot() {
-  local ours theirs
-  ours=$(dpkg-query -W -f='${Version}' "libc6:$(dpkg --print-architecture)")
-  theirs=$(candidate "libc6:$1")
-  [ "$theirs" != "$ours" ]
+  local arch=$1 native libraries
+  native=$(dpkg --print-architecture)
+  [ "$arch" != "$native" ] || return 1
+  [ "$(candidate "libc6:$arch")" = "$(candidate "libc6:$native")" ] || return 0
+  mapfile -t libraries < <(multiarch_libraries "$arch")
+  ! apt_simulate "${libraries[@]}" >/dev/null 2>&1
 }
 
 # Makes apt know the packages of ARCH..., enabling the architectures and reading their lists.
@@ -81,7 +103,7 @@ cross_packages() {
   local arch=$1
   echo "g++-$(gnu_type "$arch")"
   if emulated "$arch"; then echo qemu-user; else echo "libc6-dbg:$arch"; fi
-  uses_sysroot "$arch" || printf '%s\n' "libmimalloc-dev:$arch" "libgtest-dev:$arch" "libstdc++6:$arch"
+  uses_sysroot "$arch" || multiarch_libraries "$arch"
 }
 
 # prepare_cross_build ARCH DIR: puts a sysroot into the build folder DIR where ARCH needs one.
