@@ -3,11 +3,14 @@
 // The binary started from odd parent states, through a launcher that sets the state and execs
 // it: whatever the state, the report is the one a clean run prints, or the run fails plainly.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -148,30 +151,81 @@ TEST_F(ParentState, LookUpWithoutUsableWhich) {
 
 std::string cannot_run(int error) { return std::string("tarsel_probe: cannot run commands: ") + std::strerror(error); }
 
+// The tool and whatever the emulator loads from the build folder, copied where any user can
+// read them: the unprivileged rows' user cannot enter a checkout in /root, and under qemu the
+// emulator would start, fail to read the binary and exit 1 without a word.
+class ReadableCopy {
+ public:
+  ReadableCopy() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "tarsel-readable-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    dir_ = tmpl;
+    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                           std::filesystem::perms::others_exec);
+    for (std::string& word : command_ = testing::tool_command()) {
+      // A sysroot's libraries, given to the emulator as LD_LIBRARY_PATH=DIR.
+      const std::string library_path = "LD_LIBRARY_PATH=";
+      if (word.rfind(library_path, 0) == 0) {
+        std::filesystem::create_directory(dir_ + "/lib");
+        for (const auto& entry : std::filesystem::directory_iterator(word.substr(library_path.size()))) {
+          if (entry.is_regular_file()) std::filesystem::copy_file(entry.path(), dir_ + "/lib/" + entry.path().filename().string());
+        }
+        word = library_path + dir_ + "/lib";
+      }
+    }
+    std::filesystem::copy_file(TARSEL_PROBE_BIN, dir_ + "/tarsel_probe");
+    command_.back() = dir_ + "/tarsel_probe";
+  }
+  ~ReadableCopy() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  ReadableCopy(const ReadableCopy&) = delete;
+  ReadableCopy& operator=(const ReadableCopy&) = delete;
+
+  const std::vector<std::string>& command() const { return command_; }
+
+ private:
+  std::string dir_;
+  std::vector<std::string> command_;
+};
+
 // When no command can be started the host was never asked: one line and exit 1, never a
 // report of nothing found. glibc's popen says ENOMEM for any child it could not spawn, the
 // process limit's EAGAIN included.
 TEST_F(ParentState, NoCommandCanStart) {
   const std::string report = clean_report();
-  // qemu-user needs a thread of its own before the guest starts anything.
-  const std::string nproc = testing::tool_is_emulated() ? "--nproc=2" : "--nproc=1";
   const Row rows[] = {
       {"one free descriptor", {"--free-fds=1"}, Outcome::OneLineError, cannot_run(EMFILE)},
       {"two free descriptors", {"--free-fds=2"}, Outcome::SameReport},
-      {"process limit, unprivileged", {nproc, "--unprivileged"}, Outcome::OneLineError, cannot_run(ENOMEM)},
   };
+  for (const Row& row : rows) check(row, run(row.state), report);
+}
+
+// A process limit binds only a user without privileges. The same user without the limit must
+// get the clean report first, so that a failure under the limit is the tool's answer, not the
+// emulator's or the loader's.
+TEST_F(ParentState, ProcessLimitUnprivileged) {
+  const std::string report = clean_report();
+  const ReadableCopy tool;
+  fakes.set_mode("", 0755);
+  fakes.set_mode("calls.log", 0666);
   ProcessOptions options;
 #if defined(__SANITIZE_ADDRESS__) || defined(TARSEL_SYSTEM_ALLOCATOR)
   // LeakSanitizer's check at exit starts a thread of its own, which a process limit refuses.
   options.env.push_back("ASAN_OPTIONS=detect_leaks=0");
 #endif
-  for (const Row& row : rows) {
-    const ProcessResult r = run(row.state, options);
-    if (WIFEXITED(r.status) && WEXITSTATUS(r.status) == 124) {
-      GTEST_SKIP() << row.name << ": the suite cannot drop privileges: " << r.err;
-    }
-    check(row, r, report);
+  const ProcessResult unlimited = run({"--unprivileged"}, options, tool.command());
+  if (WIFEXITED(unlimited.status) && WEXITSTATUS(unlimited.status) == 124) {
+    GTEST_SKIP() << "the suite cannot drop privileges: " << unlimited.err;
   }
+  ASSERT_TRUE(check({"unprivileged, no limit", {}, Outcome::SameReport}, unlimited, report))
+      << "the unprivileged user cannot run the tool at all, so the limited row would measure nothing";
+  // qemu-user needs a thread of its own before the guest starts anything.
+  const std::string nproc = testing::tool_is_emulated() ? "--nproc=2" : "--nproc=1";
+  check({"process limit, unprivileged", {}, Outcome::OneLineError, cannot_run(ENOMEM)},
+        run({nproc, "--unprivileged"}, options, tool.command()), report);
 }
 
 // The program with popen and pclose failing on chosen commands: a passing failure is retried

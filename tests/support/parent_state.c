@@ -7,10 +7,12 @@
 //                [--reader-gone] [--nonblock-stdout] [--as-mib=N] [--nproc=N]
 //                [--unprivileged] [--free-fds=N] -- PROGRAM [ARG...]
 //
-// Options take effect in the order given. --unprivileged makes a root launcher the user nobody
-// (65534), whom RLIMIT_NPROC binds, and exits 124 when it cannot become nobody or nobody may not
-// run the program; --free-fds=N fills the
-// descriptor table, under a limit of 64, so that exactly N descriptors are left free.
+// Options take effect in the order given. --unprivileged makes a root launcher a user whom
+// RLIMIT_NPROC binds: a user id that no process on the machine has, since the limit counts all
+// of a user's processes (a daemon running as nobody would change what a row measures). It exits
+// 124 when it cannot become that user or the user may not run the program. --free-fds=N fills
+// the descriptor table, under a limit of 64, so that exactly N descriptors are left free.
+#include <dirent.h>
 #include <errno.h>
 #include <grp.h>
 #include <fcntl.h>
@@ -55,13 +57,40 @@ static void fill_descriptors(long free_count) {
 
 static int dropped = 0;
 
+// Whether any process on the machine has `uid` as its real, effective, saved or file-system
+// user id, as far as /proc shows.
+static int uid_in_use(uid_t uid) {
+  DIR* proc = opendir("/proc");
+  if (proc == NULL) die("/proc");
+  int used = 0;
+  for (struct dirent* entry; !used && (entry = readdir(proc)) != NULL;) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    char path[300];
+    snprintf(path, sizeof path, "/proc/%s/status", entry->d_name);
+    FILE* status = fopen(path, "r");
+    if (status == NULL) continue;  // the process has ended
+    char line[256];
+    while (fgets(line, sizeof line, status) != NULL) {
+      unsigned ids[4];
+      if (sscanf(line, "Uid: %u %u %u %u", &ids[0], &ids[1], &ids[2], &ids[3]) == 4) {
+        for (int k = 0; k < 4; ++k) used |= ids[k] == uid;
+        break;
+      }
+    }
+    fclose(status);
+  }
+  closedir(proc);
+  return used;
+}
+
 static void drop_privileges(void) {
   if (geteuid() != 0) return;
   dropped = 1;
-  const gid_t nobody_gid = 65534;
-  const uid_t nobody_uid = 65534;
-  if (setgroups(0, NULL) != 0 || setgid(nobody_gid) != 0 || setuid(nobody_uid) != 0) {
-    dprintf(STDERR_FILENO, "parent_state: cannot become nobody: %s\n", strerror(errno));
+  // Far above the ids a system hands out to its users.
+  uid_t uid = 1900000000;
+  while (uid_in_use(uid)) ++uid;
+  if (setgroups(0, NULL) != 0 || setgid((gid_t)uid) != 0 || setuid(uid) != 0) {
+    dprintf(STDERR_FILENO, "parent_state: cannot become user %u: %s\n", (unsigned)uid, strerror(errno));
     _exit(124);
   }
 }
@@ -117,7 +146,7 @@ int main(int argc, char** argv) {
   }
   execv(argv[i + 1], argv + i + 1);
   if (dropped && errno == EACCES) {
-    dprintf(STDERR_FILENO, "parent_state: nobody may not run %s\n", argv[i + 1]);
+    dprintf(STDERR_FILENO, "parent_state: user %u may not run %s\n", (unsigned)getuid(), argv[i + 1]);
     _exit(124);
   }
   die(argv[i + 1]);
