@@ -1,13 +1,14 @@
 # SPDX-FileCopyrightText: 2026 tarsel_probe developers
 # SPDX-License-Identifier: Apache-2.0
 # Run after the executable is linked: reads the linker's map for the static archives whose
-# members went into the binary, and asks dpkg which package, source package and version each
-# came from. Writes, into the build folder:
-#   embedded-code         one line per archive, tab-separated: its name, the package it came
+# members went into the binary and the start files linked whole (Scrt1.o, crti.o, crtbeginS.o
+# and the like, which the compiler driver adds to every link), and asks scripts/file-owners
+# which package, source package and version each came from. Writes, into the build folder:
+#   embedded-code         one line per archive or start file, tab-separated: its name, the package it came
 #                         from, that package's version and architecture, its source package
 #                         and the source's version
 #   static-built-using    the Debian control field's value, one "source (= version)" each
-# Usage: cmake -DMAP=FILE -DOWN_DIR=DIR -DOUT_DIR=DIR -P embedded_code.cmake
+# Usage: cmake -DMAP=FILE -DOWN_DIR=DIR -DOUT_DIR=DIR -DSCRIPTS_DIR=DIR -P embedded_code.cmake
 # Archives under OWN_DIR are the project's own and are left out.
 file(STRINGS "${MAP}" map_lines)
 set(in_members FALSE)
@@ -16,40 +17,59 @@ foreach(line IN LISTS map_lines)
   if(line MATCHES "^Archive member included")
     set(in_members TRUE)
   elseif(in_members AND line MATCHES "^(Discarded input sections|Memory Configuration|Allocating common symbols)")
-    break()
+    set(in_members FALSE)
   elseif(in_members AND line MATCHES "^([^ (]+\\.a)\\(")
+    list(APPEND archives "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^LOAD ([^ ]+\\.o)$")
     list(APPEND archives "${CMAKE_MATCH_1}")
   endif()
 endforeach()
 list(REMOVE_DUPLICATES archives)
 
-set(lines "")
-set(sources "")
+# The files from outside the build, in link order, and their owners from scripts/file-owners.
+set(paths "")
 foreach(archive IN LISTS archives)
   file(REAL_PATH "${archive}" path BASE_DIRECTORY "${OWN_DIR}")  # the link ran there
   cmake_path(IS_PREFIX OWN_DIR "${path}" NORMALIZE own)
-  if(own)
-    continue()
+  if(NOT own)
+    list(APPEND paths "${path}")
   endif()
+endforeach()
+list(JOIN paths "\n" path_lines)
+file(WRITE "${OUT_DIR}/embedded-code.paths" "${path_lines}\n")
+execute_process(COMMAND bash "${SCRIPTS_DIR}/file-owners" INPUT_FILE "${OUT_DIR}/embedded-code.paths"
+                OUTPUT_VARIABLE owners RESULT_VARIABLE failed)
+file(REMOVE "${OUT_DIR}/embedded-code.paths")
+if(failed)
+  message(FATAL_ERROR "scripts/file-owners failed on the embedded code")
+endif()
+string(REPLACE ";" "\\;" owners "${owners}")
+string(REPLACE "\n" ";" owner_lines "${owners}")
+
+set(lines "")
+set(sources "")
+foreach(path IN LISTS paths)
   get_filename_component(name "${path}" NAME)
-  execute_process(COMMAND dpkg-query -S "${path}" OUTPUT_VARIABLE owner RESULT_VARIABLE failed
-                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-  if(failed OR NOT owner MATCHES "^([^:,]+)(:[^:,]+)?: ")
+  set(found FALSE)
+  foreach(owner IN LISTS owner_lines)
+    string(REPLACE "\t" ";" fields "${owner}")
+    list(GET fields 0 owned)
+    if(owned STREQUAL path)
+      set(found TRUE)
+      break()
+    endif()
+  endforeach()
+  if(NOT found)
     message(WARNING "${path}, linked into the binary, belongs to no installed Debian package")
     string(APPEND lines "${name}\tunknown\tunknown\tunknown\tunknown\tunknown\n")
     continue()
   endif()
-  set(package "${CMAKE_MATCH_1}${CMAKE_MATCH_2}")
-  execute_process(COMMAND dpkg-query -W "-f=\${Version}\t\${Architecture}\t\${source:Package}\t\${source:Version}" "${package}"
-                  OUTPUT_VARIABLE source RESULT_VARIABLE failed OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(failed)
-    message(FATAL_ERROR "dpkg-query knows no source of ${package}")
-  endif()
-  string(REPLACE "\t" ";" fields "${source}")
-  list(GET fields 2 source_package)
-  list(GET fields 3 source_version)
-  string(REGEX REPLACE ":.*" "" package "${package}")
-  string(APPEND lines "${name}\t${package}\t${source}\n")
+  list(GET fields 1 package)
+  list(GET fields 4 source_package)
+  list(GET fields 5 source_version)
+  list(SUBLIST fields 1 5 record)
+  list(JOIN record "\t" record)
+  string(APPEND lines "${name}\t${record}\n")
   list(APPEND sources "${source_package} (= ${source_version})")
 endforeach()
 list(REMOVE_DUPLICATES sources)

@@ -64,10 +64,10 @@ include(CPack)
 # The tools that made it, for the record's list of package versions.
 file(WRITE ${PROJECT_BINARY_DIR}/build-tools "${CMAKE_C_COMPILER}\n${CMAKE_CXX_COMPILER}\n${mimalloc_DIR}/mimalloc-config.cmake\n")
 string(TOUPPER "${CMAKE_BUILD_TYPE}" TARSEL_BUILD_TYPE_UPPER)
-# The flags the shipped binary was compiled and linked with, as the build record states them.
-# Folders stay absolute here; the record writes them as <source> and <build>.
+# The flags the shipped binary was compiled with, as the build record states them; the record
+# takes the link line as it ran from CMake's own link command file. Folders stay absolute here;
+# the record writes them as <source> and <build>.
 file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/build-flags CONTENT
 "Build-Type: $<CONFIG>
 CXXFLAGS: -std=c++${CMAKE_CXX_STANDARD} ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${TARSEL_BUILD_TYPE_UPPER}} $<JOIN:$<TARGET_PROPERTY:tarsel_probe,COMPILE_OPTIONS>, >
-LDFLAGS: ${CMAKE_EXE_LINKER_FLAGS} $<JOIN:$<TARGET_PROPERTY:tarsel_probe,LINK_OPTIONS>, >
 ")

@@ -106,9 +106,12 @@ cross_packages() {
   uses_sysroot "$arch" || multiarch_libraries "$arch"
 }
 
-# prepare_cross_build ARCH DIR: puts a sysroot into the build folder DIR where ARCH needs one.
+# prepare_cross_build [--release] ARCH DIR: puts a sysroot into the build folder DIR where ARCH
+# needs one; for a release build, without what only the tests need.
 prepare_cross_build() {
-  if uses_sysroot "$1"; then bash "$repo/scripts/sysroot" "$1" "$2/sysroot"; fi
+  local release=()
+  [ "$1" != --release ] || { release=(--release); shift; }
+  if uses_sysroot "$1"; then bash "$repo/scripts/sysroot" "${release[@]}" "$1" "$2/sysroot"; fi
 }
 
 # configure_and_build DIR [cmake options...]

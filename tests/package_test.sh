@@ -63,26 +63,36 @@ done
 [ "$(readlink "$scratch/dbgsym/usr/share/doc/tarsel-probe-dbgsym")" = tarsel-probe ] ||
   fail "dbgsym package: usr/share/doc/tarsel-probe-dbgsym is no link to tarsel-probe"
 
-# Code of other packages in the binary, as the linker's map tells it: every static archive that
-# gave members has a paragraph in the copyright file, and Static-Built-Using names each one's
-# source package and version exactly as dpkg answers for the installed package.
+# Code of other packages in the binary. The build's record of it (embedded-code, which the
+# copyright file, Static-Built-Using, the SBOM and the build record all read) names exactly what
+# the linker's map says the link took from outside the build: each static archive that gave
+# members and each start file loaded whole. Each has a paragraph in the copyright file, the
+# owner dpkg names for its file, and Static-Built-Using lists the sources of them all.
 map="$build/tarsel_probe.map"
 [ -f "$map" ] || fail "no link map $map"
-archives=$(sed -n '/^Archive member included/,/^Discarded input sections/s/^\([^ (]*\.a\)(.*/\1/p' "$map" | sort -u)
-expected_sbu=()
-for archive in $archives; do
-  path=$(cd "$build" && realpath "$archive")  # relative to where the link ran
+linked=$({
+  sed -n '/^Archive member included/,/^Discarded input sections/s/^\([^ (]*\.a\)(.*/\1/p' "$map"
+  sed -n 's/^LOAD \([^ ]*\.o\)$/\1/p' "$map"
+} | while read -r file; do
+  path=$(cd "$build" && realpath "$file")  # relative to where the link ran
   case "$path" in "$(realpath "$build")"/*) continue ;; esac
+  echo "$path"
+done | sort -u)
+[ -n "$linked" ] || fail "the link map names no code from outside the build"
+recorded=$(cut -f1 "$build/embedded-code" | sort)
+[ "$(sed 's|.*/||' <<<"$linked" | sort)" = "$recorded" ] ||
+  fail "embedded-code names $(paste -sd' ' <<<"$recorded"), the link took $(paste -sd' ' <<<"$linked")"
+while read -r path; do
   name=${path##*/}
   grep -Eq "^Files:.*[[:space:]]$(sed 's/[.+]/\\&/g' <<<"$name")([[:space:]]|\$)" "$scratch/root/usr/share/doc/tarsel-probe/copyright" ||
     fail "copyright has no paragraph for $name, which the link took from $path"
-  owner=$(dpkg -S "$path" | sed 's/:.*//;s/,.*//') || fail "$path belongs to no package"
-  expected_sbu+=("$(dpkg-query -W -f='${source:Package} (= ${source:Version})' "$owner")")
-done
-[ ${#expected_sbu[@]} -gt 0 ] || fail "the link map names no embedded archive"
-expected_field=$(printf '%s\n' "${expected_sbu[@]}" | sort -u | paste -sd, | sed 's/,/, /g')
+  owner=$(dpkg-query -S "$path" 2>/dev/null | sed 's/: .*//;s/, .*//;s/:.*//') || fail "$path belongs to no package"
+  [ "$(awk -F'\t' -v n="$name" '$1 == n { print $2 }' "$build/embedded-code")" = "$owner" ] ||
+    fail "embedded-code's package for $name is not $owner, which dpkg says owns $path"
+done <<<"$linked"
+expected_field=$(awk -F'\t' '{ print $5 " (= " $6 ")" }' "$build/embedded-code" | sort -u | paste -sd, | sed 's/,/, /g')
 actual_field=$(dpkg-deb -f "$deb" Static-Built-Using)
-[ "$actual_field" = "$expected_field" ] || fail "Static-Built-Using: '$actual_field', dpkg says '$expected_field'"
+[ "$actual_field" = "$expected_field" ] || fail "Static-Built-Using: '$actual_field', embedded-code says '$expected_field'"
 
 # The manual: compressed as policy asks (no name, no time stamp in the gzip header), lint-clean.
 gzip -t "$scratch/root/usr/share/man/man1/tarsel_probe.1.gz"
