@@ -65,19 +65,26 @@ static int uid_in_use(uid_t uid) {
   int used = 0;
   for (struct dirent* entry; !used && (entry = readdir(proc)) != NULL;) {
     if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-    char path[300];
-    snprintf(path, sizeof path, "/proc/%s/status", entry->d_name);
-    FILE* status = fopen(path, "r");
-    if (status == NULL) continue;  // the process has ended
-    char line[256];
-    while (fgets(line, sizeof line, status) != NULL) {
-      unsigned ids[4];
-      if (sscanf(line, "Uid: %u %u %u %u", &ids[0], &ids[1], &ids[2], &ids[3]) == 4) {
-        for (int k = 0; k < 4; ++k) used |= ids[k] == uid;
-        break;
-      }
+    const int process = openat(dirfd(proc), entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (process < 0) continue;  // the process has ended
+    const int status = openat(process, "status", O_RDONLY | O_CLOEXEC);
+    close(process);
+    if (status < 0) continue;
+    char text[4096];
+    const ssize_t n = read(status, text, sizeof text - 1);
+    close(status);
+    if (n <= 0) continue;
+    text[n] = '\0';
+    const char* ids = strstr(text, "\nUid:");
+    if (ids == NULL) continue;
+    ids += strlen("\nUid:");
+    for (int k = 0; k < 4; ++k) {
+      char* end = NULL;
+      const unsigned long id = strtoul(ids, &end, 10);
+      if (end == ids) break;
+      used |= id == uid;
+      ids = end;
     }
-    fclose(status);
   }
   closedir(proc);
   return used;
