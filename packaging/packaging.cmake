@@ -61,8 +61,8 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 set(CPACK_GENERATOR DEB)
 include(CPack)
 
-# The tools that made it, for the record's list of package versions.
-file(WRITE ${PROJECT_BINARY_DIR}/build-tools "${CMAKE_C_COMPILER}\n${CMAKE_CXX_COMPILER}\n${mimalloc_DIR}/mimalloc-config.cmake\n")
+# The compiler that made it, whose version the build record states.
+file(WRITE ${PROJECT_BINARY_DIR}/build-compiler "${CMAKE_CXX_COMPILER}\n")
 string(TOUPPER "${CMAKE_BUILD_TYPE}" TARSEL_BUILD_TYPE_UPPER)
 # The flags the shipped binary was compiled with, as the build record states them; the record
 # takes the link line as it ran from CMake's own link command file. Folders stay absolute here;

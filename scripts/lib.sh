@@ -23,7 +23,7 @@ enable_architectures() {
 ensure_packages() {
   local missing=()
   for pkg in "$@"; do
-    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+    is_installed "$pkg" || missing+=("$pkg")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "installing: ${missing[*]}" >&2
@@ -35,6 +35,14 @@ ensure_packages() {
     exit 1
   fi
   "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null >&2
+}
+
+# is_installed PACKAGE...: whether dpkg has every one of them installed.
+is_installed() {
+  local pkg
+  for pkg in "$@"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || return 1
+  done
 }
 
 # apt_simulate PACKAGE...: what apt would do to install the packages, changing nothing; fails
@@ -74,14 +82,24 @@ multiarch_libraries() { printf '%s\n' "libmimalloc-dev:$1" "libgtest-dev:$1" "li
 # rather than installed by multiarch. Decided from what apt would do, not from what happens to
 # be installed: multiarch wants one C library version for every architecture, and apt moves
 # them all to their common candidate, so the candidates must agree; and apt's simulation of
-# the libraries must then succeed beside what is installed.
+# the libraries must then succeed beside what is installed. Libraries already installed need
+# no simulation, which takes apt many seconds with every architecture's lists.
 uses_sysroot() {
-  local arch=$1 native libraries
+  local arch=$1 native libraries candidates
   native=$(dpkg --print-architecture)
   [ "$arch" != "$native" ] || return 1
-  [ "$(candidate "libc6:$arch")" = "$(candidate "libc6:$native")" ] || return 0
+  # One question to apt for both: each rebuilds its cache where it keeps none.
+  mapfile -t candidates < <(apt-cache policy "libc6:$native" "libc6:$arch" 2>/dev/null | sed -n 's/^ *Candidate: //p')
+  [ "${#candidates[@]}" -eq 2 ] && [ "${candidates[0]}" = "${candidates[1]}" ] || return 0
   mapfile -t libraries < <(multiarch_libraries "$arch")
+  is_installed "${libraries[@]}" && return 1
   ! apt_simulate "${libraries[@]}" >/dev/null 2>&1
+}
+
+# clone_commit DIR COMMIT: a clone of the checkout in DIR at COMMIT, sharing no files with it.
+clone_commit() {
+  git clone -q --no-hardlinks "$repo" "$1"
+  git -C "$1" checkout -q --detach "$2"
 }
 
 # Makes apt know the packages of ARCH..., enabling the architectures and reading their lists.
