@@ -20,11 +20,7 @@ void* allocate_with(TryOnce try_once) {
   for (;;) {
     if (void* p = try_once()) return p;
     std::new_handler handler = std::get_new_handler();
-    if (!handler) {
-      // Should the runtime then fail to allocate the exception too, std::terminate knows why.
-      tarsel::note_allocation_failed();
-      throw std::bad_alloc();
-    }
+    if (!handler) tarsel::throw_bad_alloc();
     handler();
   }
 }

@@ -13,11 +13,19 @@
 namespace tarsel {
 namespace {
 
-std::atomic<bool> allocation_failed{false};
+// Set from the failed allocation until its exception exists: only in between can the runtime
+// give up for want of room for it.
+std::atomic<bool> making_room_for_bad_alloc{false};
+
+// Built in the room the runtime found for it: from here on the failure is in flight, where the
+// terminate handler sees it, and the note is withdrawn, so that a failure caught and handled
+// never colours an unrelated terminate later.
+struct OutOfMemory final : std::bad_alloc {
+  OutOfMemory() noexcept { making_room_for_bad_alloc.store(false, std::memory_order_relaxed); }
+};
 
 bool is_out_of_memory(const std::exception_ptr& in_flight) {
-  // With nothing in flight, only a failed allocation explains the runtime's giving up.
-  if (!in_flight) return allocation_failed.load(std::memory_order_relaxed);
+  if (!in_flight) return making_room_for_bad_alloc.load(std::memory_order_relaxed);
   try {
     std::rethrow_exception(in_flight);
   } catch (const std::bad_alloc&) {
@@ -41,7 +49,10 @@ void exit_out_of_memory() noexcept {
   _exit(1);
 }
 
-void note_allocation_failed() noexcept { allocation_failed.store(true, std::memory_order_relaxed); }
+void throw_bad_alloc() {
+  making_room_for_bad_alloc.store(true, std::memory_order_relaxed);
+  throw OutOfMemory();
+}
 
 void report_out_of_memory_on_terminate() noexcept { std::set_terminate(on_terminate); }
 

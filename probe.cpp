@@ -3,8 +3,10 @@
 // The only code that starts processes: popen, fgets and pclose live here and nowhere else.
 #include "probe.hpp"
 
+#include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include <span>
 
 #include "guarded_at.hpp"
+#include "out_of_memory.hpp"
 #include "utf.hpp"
 
 namespace tarsel {
@@ -33,12 +36,20 @@ using Pipe = std::unique_ptr<FILE, ClosePipe>;
 
 constexpr std::size_t kInitialCapacity = 4096;
 
-// NUL-terminated UTF-8 form of `text` up to its first U+0000; null when it cannot be allocated.
+// The shell popen runs every command line with.
+constexpr char kShell[] = "/bin/sh";
+
+Bytes allocate_bytes(std::size_t size) {
+  Bytes bytes(static_cast<char*>(std::malloc(size)));
+  if (!bytes) throw_bad_alloc();
+  return bytes;
+}
+
+// NUL-terminated UTF-8 form of `text` up to its first U+0000.
 Bytes text_to_c_string(std::u16string_view text) {
   text = text.substr(0, text.find(u'\0'));
-  const std::size_t len = utf8_length(text);
-  Bytes cmd_c(static_cast<char*>(std::malloc(len + 1)));
-  if (cmd_c) *utf8_write(text, cmd_c.get()) = '\0';
+  Bytes cmd_c = allocate_bytes(utf8_length(text) + 1);
+  *utf8_write(text, cmd_c.get()) = '\0';
   return cmd_c;
 }
 
@@ -56,15 +67,38 @@ void pause_ms(long ms) {
   }
 }
 
-// popen, retried while it fails for a passing reason. Null with `err` set when it gave up.
-FILE* start(const char* cmd_c, int& err) {
+// The C library's popen says ENOMEM for a shell it could not spawn, whatever the kernel said (a
+// process limit's EAGAIN, a /bin/sh that cannot be executed). Starting the shell directly, with
+// nothing to do, gets the kernel's own answer: 0 when the shell starts now.
+int shell_start_error() {
+  char sh[] = "sh", dash_c[] = "-c", nothing[] = ":";
+  char* const argv[] = {sh, dash_c, nothing, nullptr};
+  pid_t pid = 0;
+  if (const int err = posix_spawn(&pid, kShell, nullptr, nullptr, argv, environ)) return err;
+  while (waitpid(pid, nullptr, 0) == -1 && errno == EINTR) {
+  }
+  return 0;
+}
+
+// popen, retried while it fails for a passing reason. Null with `outcome`'s start error set when
+// it gave up.
+FILE* start(const char* cmd_c, CommandOutcome& outcome) {
   for (int retry = 0;; ++retry) {
     errno = 0;
     // Running this fixed command line through the shell is the capture's job.
     if (FILE* fp = popen(cmd_c, "r")) return fp;  // NOLINT(cert-env33-c)
-    const int cause = errno != 0 ? errno : EIO;
+    int cause = errno != 0 ? errno : EIO;
+    // The shell starting now leaves popen's ENOMEM standing: its own allocations failed, or the
+    // cause has passed and the next attempt will tell.
+    if (cause == ENOMEM) {
+      if (const int shell = shell_start_error()) {
+        cause = shell;
+        // Not a passing cause: the shell itself cannot be executed.
+        if (!is_passing(shell)) outcome.start_subject = kShell;
+      }
+    }
     if (!is_passing(cause) || retry == kStartRetries) {
-      err = cause;
+      outcome.start_error = cause;
       return nullptr;
     }
     pause_ms(1L << retry);
@@ -78,15 +112,13 @@ CommandOutcome run_command(std::u16string_view command) {
   Pipe fp;
   {
     const Bytes cmd_c = text_to_c_string(command);
-    if (!cmd_c) return outcome;
-    fp.reset(start(cmd_c.get(), outcome.start_error));
+    fp.reset(start(cmd_c.get(), outcome));
   }
   if (!fp) return outcome;
 
   std::size_t cap = kInitialCapacity;
   std::size_t len = 0;
-  Bytes buf(static_cast<char*>(std::malloc(cap)));
-  if (!buf) return outcome;
+  Bytes buf = allocate_bytes(cap);
 
   char line[1024];
   while (std::fgets(line, sizeof line, fp.get())) {
@@ -95,7 +127,7 @@ CommandOutcome run_command(std::u16string_view command) {
     while (cap < len + line_len + 1) {
       cap *= 2;
       char* grown = static_cast<char*>(std::realloc(buf.get(), cap));
-      if (!grown) return outcome;
+      if (!grown) throw_bad_alloc();
       (void)buf.release();
       buf.reset(grown);
     }
@@ -119,10 +151,7 @@ CommandOutcome run_command(std::u16string_view command) {
   while (len > 0 && is_trailing_space(guarded_at(bytes, len - 1))) guarded_at(bytes, --len) = '\0';
   if (len == 0) return outcome;
 
-  try {
-    outcome.output = from_utf8_lenient(std::string_view(buf.get(), len));
-  } catch (const std::bad_alloc&) {
-  }
+  outcome.output = from_utf8_lenient(std::string_view(buf.get(), len));
   return outcome;
 }
 

@@ -26,7 +26,7 @@ namespace {
 // A command that never ran says nothing about the host; reporting on would be reporting a guess.
 CommandOutcome run_on_host(const std::u16string& command) {
   CommandOutcome outcome = run_command(command);
-  if (outcome.start_error != 0) throw CannotRunCommands{outcome.start_error};
+  if (outcome.start_error != 0) throw CannotRunCommands{outcome.start_error, outcome.start_subject};
   return outcome;
 }
 
@@ -37,7 +37,11 @@ std::optional<std::u16string> look_up(const std::u16string& name) {
   CommandOutcome which = run_on_host(u"which " + name + u" 2>/dev/null");
   // No usable `which` is no answer about `name`: ask the shell itself, which searches PATH alike.
   if (!which.output && shell_could_not_run(which.exit_code)) {
-    return run_on_host(u"command -v " + name + u" 2>/dev/null").output;
+    std::optional<std::u16string> found = run_on_host(u"command -v " + name + u" 2>/dev/null").output;
+    // An empty entry in PATH is the working directory: there the shell prints the bare name,
+    // where a `which` prints "./NAME". Shown as a `which` would show it.
+    if (found && found->find(u'/') == std::u16string::npos) found->insert(0, u"./");
+    return found;
   }
   return std::move(which.output);
 }

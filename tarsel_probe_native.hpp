@@ -18,7 +18,8 @@ std::u16string_view runtime_version_flag(RuntimeKind kind);
 /// answer about it can be given. A plain value: looking at it needs no type check that could
 /// itself want a descriptor, a thread or memory.
 struct CannotRunCommands {
-  int error;  // the errno of the pipe, child or wait that failed
+  int error;                      // the errno of the pipe, child or wait that failed
+  const char* subject = nullptr;  // the file the errno is about ("/bin/sh"), if any
 };
 
 /// Looks `kind` up with `which` (with the shell's `command -v` where the shell can find or run

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -46,17 +47,23 @@ TEST(CaptureAllocations, OneForEachSiteAndGrowthByDoubling) {
   }
 }
 
-// Whichever allocation fails, the capture gives absent, releases what it held, has waited for
-// its command, and the next capture works.
-TEST(CaptureAllocations, EachFailureGivesAbsent) {
+// Whichever allocation fails, the capture ends in std::bad_alloc (memory that ran out is the
+// tool's failure, not an answer about the command), releases what it held, has waited for its
+// command, and the next capture works.
+TEST(CaptureAllocations, EachFailureThrowsBadAlloc) {
   for (std::size_t fail_at = 1; fail_at <= 6; ++fail_at) {
     SCOPED_TRACE(fail_at);
     testing::start_recording(fail_at);
-    const std::optional<std::u16string> text = tarsel_probe_ffi_popen(kCommand);
+    bool threw = false;
+    try {
+      (void)tarsel_probe_ffi_popen(kCommand);
+    } catch (const std::bad_alloc&) {
+      threw = true;
+    }
     const long held = testing::outstanding_blocks();
     testing::stop_recording();
 
-    EXPECT_EQ(text, std::nullopt);
+    EXPECT_TRUE(threw);
     EXPECT_EQ(held, 0);
     EXPECT_TRUE(no_children());
     EXPECT_EQ(tarsel_probe_ffi_popen(u"echo recovered"), u"recovered");

@@ -96,14 +96,18 @@ TEST(TerminateHandler, WithoutCauseTakesTheFatalPath) {
   }
 }
 
-// Once an operator new has given up, terminating with nothing in flight is running out of
-// memory: the runtime could not allocate the exception it was about to throw.
-TEST(TerminateHandler, AfterAFailedAllocationSaysOutOfMemory) {
+// A failed allocation that was caught and handled explains no later terminate; one whose
+// exception the runtime could find no room for is running out of memory.
+TEST(TerminateHandler, VerdictFollowsTheFailureThatTerminated) {
 #ifdef TARSEL_SYSTEM_ALLOCATOR
-  GTEST_SKIP() << "the sanitizer's allocator stands in for the tool's operator new, which notes the failure";
+  GTEST_SKIP() << "the sanitizer's allocator stands in for the tool's operator new, which throws the failure";
 #endif
+  const Panic handled = run_helper("terminate-after-failed-new");
+  ASSERT_FALSE(handled.err_lines.empty());
+  EXPECT_EQ(handled.err_lines[0], "PanicError") << ::testing::PrintToString(handled.err_lines);
+
   std::vector<std::string> argv = testing::target_command(PANIC_HELPER_BIN);
-  argv.push_back("terminate-after-failed-new");
+  argv.push_back("no-room-for-bad-alloc");
   const testing::ProcessResult r = testing::run_process(argv, {});
   EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 1) << r.status << "\n" << r.err;
   EXPECT_EQ(r.err, "tarsel_probe: out of memory\n");

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -145,6 +146,10 @@ TEST_F(ParentState, LookUpWithoutUsableWhich) {
   const std::string report = clean_report();
   fakes.set_mode("which", 0644);
   check({"only which not executable", {}, Outcome::SameReport}, run({}), report);
+  // Found, but the kernel will not run it: the shell says 126.
+  std::ofstream(fakes.dir() + "/which") << "#!/dev/null\n";
+  fakes.set_mode("which", 0755);
+  check({"which that cannot be executed", {}, Outcome::SameReport}, run({}), report);
   fakes.remove("which");
   check({"no which at all", {}, Outcome::SameReport}, run({}), report);
 }
@@ -192,15 +197,47 @@ class ReadableCopy {
 };
 
 // When no command can be started the host was never asked: one line and exit 1, never a
-// report of nothing found. glibc's popen says ENOMEM for any child it could not spawn, the
-// process limit's EAGAIN included.
+// report of nothing found. Leaked descriptors are kept from the commands whether or not
+// close_range works: node's fake needs a pipe of its own, which a command given the parent's
+// full table could not make, and its version would be missing from the report.
 TEST_F(ParentState, NoCommandCanStart) {
+  fakes.add_program("node", "v=$(echo v20.11.0); echo \"$v\"");
   const std::string report = clean_report();
   const Row rows[] = {
       {"one free descriptor", {"--free-fds=1"}, Outcome::OneLineError, cannot_run(EMFILE)},
       {"two free descriptors", {"--free-fds=2"}, Outcome::SameReport},
+      {"two free, no close_range (ENOSYS)", {"--close-range-fails=ENOSYS", "--free-fds=2"}, Outcome::SameReport},
+      {"two free, no close-on-exec flag (EINVAL)", {"--close-range-fails=EINVAL", "--free-fds=2"}, Outcome::SameReport},
+      {"two free, close_range refused, no /proc", {"--no-proc", "--close-range-fails=EPERM", "--free-fds=2"},
+       Outcome::SameReport},
   };
-  for (const Row& row : rows) check(row, run(row.state), report);
+  for (const Row& row : rows) {
+#if defined(__SANITIZE_ADDRESS__) || defined(TARSEL_SYSTEM_ALLOCATOR)
+    // The sanitizers read their settings, and LeakSanitizer its threads, from /proc.
+    if (row.state.front() == "--no-proc") {
+      std::printf("%s: not run: the sanitizers cannot work without /proc\n", row.name.c_str());
+      continue;
+    }
+#endif
+    const ProcessResult r = run(row.state);
+    if (WIFEXITED(r.status) && WEXITSTATUS(r.status) == 124) {
+      std::printf("%s: not run: %s", row.name.c_str(), r.err.c_str());
+      continue;
+    }
+    check(row, r, report);
+  }
+}
+
+// A /bin/sh that cannot be executed will not pass: said at once, with the kernel's reason, not
+// as the C library's popen puts it ("Cannot allocate memory"). Under qemu-user the shell's
+// failed exec is not reported to the spawning process, which sees a shell that exited 127.
+TEST_F(ParentState, ShellCannotBeExecuted) {
+  if (testing::tool_is_emulated()) GTEST_SKIP() << "the emulator hides a failed exec from the spawning process";
+  const ProcessResult r = run({"--shell-not-executable"});
+  if (WIFEXITED(r.status) && WEXITSTATUS(r.status) == 124) GTEST_SKIP() << r.err;
+  check({"/bin/sh not executable", {}, Outcome::OneLineError, "tarsel_probe: cannot run commands: /bin/sh: " +
+                                                                  std::string(std::strerror(EACCES))},
+        r, "");
 }
 
 // A process limit binds only a user without privileges. The same user without the limit must
@@ -224,7 +261,7 @@ TEST_F(ParentState, ProcessLimitUnprivileged) {
       << "the unprivileged user cannot run the tool at all, so the limited row would measure nothing";
   // qemu-user needs a thread of its own before the guest starts anything.
   const std::string nproc = testing::tool_is_emulated() ? "--nproc=2" : "--nproc=1";
-  check({"process limit, unprivileged", {}, Outcome::OneLineError, cannot_run(ENOMEM)},
+  check({"process limit, unprivileged", {}, Outcome::OneLineError, cannot_run(EAGAIN)},
         run({nproc, "--unprivileged"}, options, tool.command()), report);
 }
 

@@ -2,9 +2,12 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "probe.hpp"
 #include "support/fake_path.hpp"
 #include "tarsel_probe_native.hpp"
 
@@ -110,6 +113,24 @@ TEST_F(ProbeAll, VersionQueryUsesTheBareName) {
   EXPECT_EQ(probe.path, u"/opt/elsewhere/node");
   EXPECT_EQ(probe.version, u"v21.0.0");
   EXPECT_EQ(fakes.calls(), (std::vector<std::string>{"which node stderr=/dev/null", "node --version stderr=/dev/null"}));
+}
+
+// An empty entry in PATH is the working directory. Without a `which` the shell looks the runtime
+// up itself, and it is shown as Debian's `which` shows it: "./deno", not the bare name.
+TEST_F(ProbeAll, EmptyPathEntryIsShownAsWhichShowsIt) {
+  fakes.add_program("deno", "echo 'deno 1.40.0'");
+  const std::filesystem::path was = std::filesystem::current_path();
+  std::filesystem::current_path(fakes.dir());
+  const ScopedPath working_directory_only(":");
+  const RuntimeProbe probe = probe_runtime(RuntimeKind::Deno);
+  const std::optional<std::u16string> which = std::filesystem::exists("/usr/bin/which")
+                                                  ? tarsel_probe_ffi_popen(u"/usr/bin/which deno")
+                                                  : std::optional<std::u16string>(u"./deno");
+  std::filesystem::current_path(was);
+
+  EXPECT_EQ(probe.path, u"./deno");
+  EXPECT_EQ(probe.path, which);
+  EXPECT_EQ(probe.version, u"deno 1.40.0");
 }
 
 }  // namespace

@@ -81,6 +81,10 @@ TEST_F(StartFaults, LastingOrHopelessCausesGiveTheirErrno) {
     EXPECT_TRUE(no_children());
     std::printf("%s: gave up after %d attempts in %lld ms\n", c.fault, c.attempts,
                 static_cast<long long>(took.count()));
+    // The pauses are fixed, 1 ms doubling to 128 ms: a loop that did not wait would be faster.
+    if (c.attempts == 9) {
+      EXPECT_GE(took.count(), 255);
+    }
   }
 }
 
@@ -125,17 +129,32 @@ TEST(LookUp, CommandsStartedWithAndWithoutWhich) {
   EXPECT_TRUE(without.runtimes[3].installed);
 }
 
-// A command that cannot be started ends the probing: a report would only be a guess.
+// A command that cannot be started ends the probing: a report would only be a guess. So does the
+// shell's own look-up, where there is no `which`.
 TEST_F(StartFaults, ProbingStopsAtACommandThatCannotStart) {
-  setenv("TARSEL_FAIL_POPEN", "EMFILE:which bun:1", 1);
-  testing::reset_popen_faults();
-  try {
-    (void)probe_all();
-    ADD_FAILURE() << "probe_all gave a report";
-  } catch (const CannotRunCommands& e) {
-    EXPECT_EQ(e.error, EMFILE);
+  testing::FakePath fakes;
+  const testing::ScopedPath path(fakes.dir());
+  struct Case {
+    const char* fault;
+    bool with_which;
+  };
+  for (const Case c : {Case{"EMFILE:which bun:1", true}, Case{"EMFILE:command -v wazero:1", false}}) {
+    SCOPED_TRACE(c.fault);
+    if (c.with_which) {
+      fakes.add_which();
+    } else {
+      fakes.remove("which");
+    }
+    setenv("TARSEL_FAIL_POPEN", c.fault, 1);
+    testing::reset_popen_faults();
+    try {
+      (void)probe_all();
+      ADD_FAILURE() << "probe_all gave a report";
+    } catch (const CannotRunCommands& e) {
+      EXPECT_EQ(e.error, EMFILE);
+    }
+    EXPECT_TRUE(no_children());
   }
-  EXPECT_TRUE(no_children());
 }
 
 }  // namespace

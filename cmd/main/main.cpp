@@ -10,6 +10,7 @@
 #include <string>
 
 #include "console.hpp"
+#include "leaked_descriptors.hpp"
 #include "out_of_memory.hpp"
 #include "tarsel_probe.hpp"
 #include "tarsel_probe_native.hpp"
@@ -37,12 +38,6 @@ void restore_child_signal() {
   sigaction(SIGCHLD, &dfl, nullptr);
 }
 
-// Descriptors a parent leaked to us are no business of the probed commands, and a table full of
-// them leaves a command's shell too few to run at all, which would read as "not installed".
-// Marked close-on-exec, not closed: under an emulator some of them are the emulator's own. An
-// older kernel without close_range leaves them as they are.
-void keep_descriptors_from_commands() { (void)close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC); }
-
 std::string rendered_report() {
   const tarsel::WASMEnvReport report = tarsel::probe_all();
   std::string bytes = tarsel::to_utf8(tarsel::report_to_string(report));
@@ -56,13 +51,17 @@ int main(int, char**) {
   tarsel::report_out_of_memory_on_terminate();
   restore_child_signal();
   detach_standard_input();
-  keep_descriptors_from_commands();
+  tarsel::keep_descriptors_from_commands();
 
   std::string bytes;
   try {
     bytes = rendered_report();
   } catch (const tarsel::CannotRunCommands& e) {
-    (void)std::fprintf(stderr, "tarsel_probe: cannot run commands: %s\n", std::strerror(e.error));
+    if (e.subject) {
+      (void)std::fprintf(stderr, "tarsel_probe: cannot run commands: %s: %s\n", e.subject, std::strerror(e.error));
+    } else {
+      (void)std::fprintf(stderr, "tarsel_probe: cannot run commands: %s\n", std::strerror(e.error));
+    }
     return 1;
   } catch (const std::bad_alloc&) {
     tarsel::exit_out_of_memory();

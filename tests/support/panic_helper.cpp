@@ -5,7 +5,9 @@
 //   panic_helper shallow   straight from main: a stack short enough to be shown whole
 //   panic_helper deep      40 calls down, after writing "partial report" to buffered stdout
 //   panic_helper terminate                    std::terminate() with nothing in flight
-//   panic_helper terminate-after-failed-new   the same once an operator new has given up
+//   panic_helper terminate-after-failed-new   the same once a failed operator new was handled
+//   panic_helper no-room-for-bad-alloc        an operator new gives up, and the C++ runtime finds
+//                                             no room for the exception (it then terminates)
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -15,6 +17,26 @@
 
 #include "guarded_at.hpp"
 #include "out_of_memory.hpp"
+
+// The runtime's allocation of every thrown exception passes through here (the link wraps it).
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+extern "C" {
+void* __real___cxa_allocate_exception(std::size_t size) noexcept;
+void* __wrap___cxa_allocate_exception(std::size_t size) noexcept;
+}
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+
+namespace {
+
+bool no_room_for_exceptions = false;
+
+}  // namespace
+
+// What the runtime does when neither the heap nor its emergency pool has room for an exception.
+void* __wrap___cxa_allocate_exception(std::size_t size) noexcept {
+  if (no_room_for_exceptions) std::terminate();
+  return __real___cxa_allocate_exception(size);
+}
 
 namespace {
 
@@ -43,7 +65,8 @@ int main(int argc, char** argv) {
   (void)setrlimit(RLIMIT_CORE, &no_core);  // a core file would only cost time
   tarsel::report_out_of_memory_on_terminate();
   const std::string_view mode = argc > 1 ? argv[1] : "";
-  if (mode == "terminate-after-failed-new") fail_one_allocation();
+  if (mode == "no-room-for-bad-alloc") no_room_for_exceptions = true;
+  if (mode == "terminate-after-failed-new" || mode == "no-room-for-bad-alloc") fail_one_allocation();
   if (mode == "terminate" || mode == "terminate-after-failed-new") std::terminate();
   if (mode == "deep") {
     (void)std::fputs("partial report", stdout);  // still in the stream's buffer

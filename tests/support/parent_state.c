@@ -5,22 +5,36 @@
 //
 //   parent_state [--ignore-sigchld] [--ignore-sigpipe] [--block-signals] [--close=FD]
 //                [--reader-gone] [--nonblock-stdout] [--as-mib=N] [--nproc=N]
-//                [--unprivileged] [--free-fds=N] -- PROGRAM [ARG...]
+//                [--unprivileged] [--free-fds=N] [--close-range-fails=ERRNO] [--no-proc]
+//                [--shell-not-executable] -- PROGRAM [ARG...]
 //
 // Options take effect in the order given. --unprivileged makes a root launcher a user whom
 // RLIMIT_NPROC binds: a user id that no process on the machine has, since the limit counts all
 // of a user's processes (a daemon running as nobody would change what a row measures). It exits
 // 124 when it cannot become that user or the user may not run the program. --free-fds=N fills
 // the descriptor table, under a limit of 64, so that exactly N descriptors are left free.
+// --close-range-fails=ERRNO (ENOSYS, EINVAL or EPERM) makes every close_range call fail so, as
+// on an older kernel or under a container's system call filter. --no-proc hides /proc under an
+// empty file system and --shell-not-executable puts a file that cannot be executed where
+// /bin/sh was, both in a mount namespace of the launcher's own; they exit 124 when the launcher
+// may not make one.
 #include <dirent.h>
 #include <errno.h>
 #include <grp.h>
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sched.h>
 #include <signal.h>
+#include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 static void die(const char* what) {
@@ -102,6 +116,37 @@ static void drop_privileges(void) {
   }
 }
 
+// Every close_range call of this process and of what it execs fails with `error`.
+static void fail_close_range(const char* name) {
+  const int error = strcmp(name, "ENOSYS") == 0 ? ENOSYS : strcmp(name, "EINVAL") == 0 ? EINVAL
+                    : strcmp(name, "EPERM") == 0  ? EPERM
+                                                  : 0;
+  if (error == 0) {
+    errno = EINVAL;
+    die(name);
+  }
+  struct sock_filter code[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_close_range, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (unsigned)error),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const struct sock_fprog program = {sizeof code / sizeof code[0], code};
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+    die("seccomp");
+}
+
+// A mount namespace of our own, where mounts change nothing outside; 124 when we may not.
+static void own_mounts(void) {
+  static int done = 0;
+  if (done) return;
+  if (unshare(CLONE_NEWNS) != 0 || mount(NULL, "/", NULL, MS_REC | MS_PRIVATE, NULL) != 0) {
+    dprintf(STDERR_FILENO, "parent_state: cannot make a mount namespace: %s\n", strerror(errno));
+    _exit(124);
+  }
+  done = 1;
+}
+
 static void ignore(int sig) {
   if (signal(sig, SIG_IGN) == SIG_ERR) die("signal");
 }
@@ -142,6 +187,15 @@ int main(int argc, char** argv) {
       drop_privileges();
     } else if (strncmp(opt, "--free-fds=", 11) == 0) {
       fill_descriptors(number(opt + 11));
+    } else if (strncmp(opt, "--close-range-fails=", 20) == 0) {
+      fail_close_range(opt + 20);
+    } else if (strcmp(opt, "--no-proc") == 0) {
+      own_mounts();
+      if (mount("none", "/proc", "tmpfs", 0, NULL) != 0) die("mount /proc");
+    } else if (strcmp(opt, "--shell-not-executable") == 0) {
+      own_mounts();
+      // A character device: execve refuses it with EACCES.
+      if (mount("/dev/null", "/bin/sh", NULL, MS_BIND, NULL) != 0) die("mount /bin/sh");
     } else {
       dprintf(STDERR_FILENO, "parent_state: unknown option %s\n", opt);
       return 125;
