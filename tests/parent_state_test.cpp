@@ -210,6 +210,9 @@ TEST_F(ParentState, NoCommandCanStart) {
       {"two free, no close-on-exec flag (EINVAL)", {"--close-range-fails=EINVAL", "--free-fds=2"}, Outcome::SameReport},
       {"two free, close_range refused, no /proc", {"--no-proc", "--close-range-fails=EPERM", "--free-fds=2"},
        Outcome::SameReport},
+      // A bare chroot: every command's 2>/dev/null would fail, and the report call all missing.
+      {"no /dev/null", {"--no-dev-null"}, Outcome::OneLineError,
+       "tarsel_probe: cannot run commands: /dev/null: " + std::string(std::strerror(ENOENT))},
   };
   for (const Row& row : rows) {
 #if defined(__SANITIZE_ADDRESS__) || defined(TARSEL_SYSTEM_ALLOCATOR)

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -20,12 +21,16 @@ namespace {
 
 // The probed commands inherit our standard input. The report needs none, and a runtime shim that
 // stops at a prompt would otherwise wait on the user's terminal forever: give them end of input.
-void detach_standard_input() {
+// Without a /dev/null (a bare chroot) no command can run as written, since each one sends its
+// standard error there: the errno then, before any command has run.
+int detach_standard_input() {
   const int fd = open("/dev/null", O_RDONLY);
+  if (fd < 0) return errno;
   if (fd > STDIN_FILENO) {
     dup2(fd, STDIN_FILENO);
     close(fd);
   }
+  return 0;
 }
 
 // An ignored SIGCHLD survives exec and makes the kernel reap our commands itself, so pclose
@@ -36,6 +41,14 @@ void restore_child_signal() {
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   sigaction(SIGCHLD, &dfl, nullptr);
+}
+
+void say_cannot_run(const tarsel::CannotRunCommands& e) {
+  if (e.subject) {
+    (void)std::fprintf(stderr, "tarsel_probe: cannot run commands: %s: %s\n", e.subject, std::strerror(e.error));
+  } else {
+    (void)std::fprintf(stderr, "tarsel_probe: cannot run commands: %s\n", std::strerror(e.error));
+  }
 }
 
 std::string rendered_report() {
@@ -50,18 +63,17 @@ std::string rendered_report() {
 int main(int, char**) {
   tarsel::report_out_of_memory_on_terminate();
   restore_child_signal();
-  detach_standard_input();
+  if (const int err = detach_standard_input()) {
+    say_cannot_run({err, "/dev/null"});
+    return 1;
+  }
   tarsel::keep_descriptors_from_commands();
 
   std::string bytes;
   try {
     bytes = rendered_report();
   } catch (const tarsel::CannotRunCommands& e) {
-    if (e.subject) {
-      (void)std::fprintf(stderr, "tarsel_probe: cannot run commands: %s: %s\n", e.subject, std::strerror(e.error));
-    } else {
-      (void)std::fprintf(stderr, "tarsel_probe: cannot run commands: %s\n", std::strerror(e.error));
-    }
+    say_cannot_run(e);
     return 1;
   } catch (const std::bad_alloc&) {
     tarsel::exit_out_of_memory();

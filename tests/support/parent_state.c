@@ -6,7 +6,7 @@
 //   parent_state [--ignore-sigchld] [--ignore-sigpipe] [--block-signals] [--close=FD]
 //                [--reader-gone] [--nonblock-stdout] [--as-mib=N] [--nproc=N]
 //                [--unprivileged] [--free-fds=N] [--close-range-fails=ERRNO] [--no-proc]
-//                [--shell-not-executable] -- PROGRAM [ARG...]
+//                [--shell-not-executable] [--no-dev-null] -- PROGRAM [ARG...]
 //
 // Options take effect in the order given. --unprivileged makes a root launcher a user whom
 // RLIMIT_NPROC binds: a user id that no process on the machine has, since the limit counts all
@@ -15,9 +15,9 @@
 // the descriptor table, under a limit of 64, so that exactly N descriptors are left free.
 // --close-range-fails=ERRNO (ENOSYS, EINVAL or EPERM) makes every close_range call fail so, as
 // on an older kernel or under a container's system call filter. --no-proc hides /proc under an
-// empty file system and --shell-not-executable puts a file that cannot be executed where
-// /bin/sh was, both in a mount namespace of the launcher's own; they exit 124 when the launcher
-// may not make one.
+// empty file system, --no-dev-null does so to /dev, as in a bare chroot, and
+// --shell-not-executable puts a file that cannot be executed where /bin/sh was, all in a mount
+// namespace of the launcher's own; they exit 124 when the launcher may not make one.
 #include <dirent.h>
 #include <errno.h>
 #include <grp.h>
@@ -192,6 +192,9 @@ int main(int argc, char** argv) {
     } else if (strcmp(opt, "--no-proc") == 0) {
       own_mounts();
       if (mount("none", "/proc", "tmpfs", 0, NULL) != 0) die("mount /proc");
+    } else if (strcmp(opt, "--no-dev-null") == 0) {
+      own_mounts();
+      if (mount("none", "/dev", "tmpfs", 0, NULL) != 0) die("mount /dev");
     } else if (strcmp(opt, "--shell-not-executable") == 0) {
       own_mounts();
       // A character device: execve refuses it with EACCES.
