@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 tarsel_probe developers
 // SPDX-License-Identifier: Apache-2.0
-// The only code that starts processes: popen, fgets and pclose live here and nowhere else.
+// The only code that starts processes: popen, fgets and pclose live here and nowhere else, with
+// the one direct start of the shell that learns why popen could not start it.
 #include "probe.hpp"
 
 #include <spawn.h>
