@@ -8,8 +8,11 @@
 #                         from, that package's version and architecture, its source package
 #                         and the source's version
 #   static-built-using    the Debian control field's value, one "source (= version)" each
-# Usage: cmake -DMAP=FILE -DOWN_DIR=DIR -DOUT_DIR=DIR -DSCRIPTS_DIR=DIR -P embedded_code.cmake
-# Archives under OWN_DIR are the project's own and are left out.
+# Usage: cmake -DMAP=FILE -DOWN_DIR=DIR -DOUT_DIR=DIR -DSCRIPTS_DIR=DIR [-DPREFIX=NAME-]
+#              [-DOWNERS=FILE] -P embedded_code.cmake
+# Archives under OWN_DIR are the project's own and are left out, unless OWNERS (lines as
+# scripts/file-owners prints them) names them: files unpacked or built from others' sources.
+# PREFIX goes before the names of the files written.
 file(STRINGS "${MAP}" map_lines)
 set(in_members FALSE)
 set(archives "")
@@ -25,21 +28,34 @@ foreach(line IN LISTS map_lines)
   endif()
 endforeach()
 list(REMOVE_DUPLICATES archives)
+set(owners_given "")
+set(owners_option "")
+if(OWNERS)
+  file(READ "${OWNERS}" owners_given)
+  set(owners_given "\n${owners_given}")
+  set(owners_option --owners "${OWNERS}")
+endif()
 
 # The files from outside the build, in link order, and their owners from scripts/file-owners.
 set(paths "")
 foreach(archive IN LISTS archives)
   file(REAL_PATH "${archive}" path BASE_DIRECTORY "${OWN_DIR}")  # the link ran there
   cmake_path(IS_PREFIX OWN_DIR "${path}" NORMALIZE own)
+  if(own AND NOT owners_given STREQUAL "")
+    string(FIND "${owners_given}" "\n${path}\t" listed)
+    if(NOT listed EQUAL -1)
+      set(own FALSE)
+    endif()
+  endif()
   if(NOT own)
     list(APPEND paths "${path}")
   endif()
 endforeach()
 list(JOIN paths "\n" path_lines)
-file(WRITE "${OUT_DIR}/embedded-code.paths" "${path_lines}\n")
-execute_process(COMMAND bash "${SCRIPTS_DIR}/file-owners" INPUT_FILE "${OUT_DIR}/embedded-code.paths"
+file(WRITE "${OUT_DIR}/${PREFIX}embedded-code.paths" "${path_lines}\n")
+execute_process(COMMAND bash "${SCRIPTS_DIR}/file-owners" ${owners_option} INPUT_FILE "${OUT_DIR}/${PREFIX}embedded-code.paths"
                 OUTPUT_VARIABLE owners RESULT_VARIABLE failed)
-file(REMOVE "${OUT_DIR}/embedded-code.paths")
+file(REMOVE "${OUT_DIR}/${PREFIX}embedded-code.paths")
 if(failed)
   message(FATAL_ERROR "scripts/file-owners failed on the embedded code")
 endif()
@@ -76,5 +92,5 @@ list(SORT sources)
 list(JOIN sources ", " static_built_using)
 
 # Written only when changed, so that nothing downstream rebuilds for nothing.
-file(CONFIGURE OUTPUT "${OUT_DIR}/embedded-code" CONTENT "${lines}" @ONLY)
-file(CONFIGURE OUTPUT "${OUT_DIR}/static-built-using" CONTENT "${static_built_using}\n" @ONLY)
+file(CONFIGURE OUTPUT "${OUT_DIR}/${PREFIX}embedded-code" CONTENT "${lines}" @ONLY)
+file(CONFIGURE OUTPUT "${OUT_DIR}/${PREFIX}static-built-using" CONTENT "${static_built_using}\n" @ONLY)

@@ -96,6 +96,19 @@ uses_sysroot() {
   ! apt_simulate "${libraries[@]}" >/dev/null 2>&1
 }
 
+# sources_lines RELEASE: the Debian repositories of RELEASE that apt reads, one "deb URI SUITE
+# main" line each: the release itself, then its updates and security suites.
+sources_lines() {
+  apt-get indextargets --format '$(REPO_URI) $(CODENAME) $(COMPONENT) $(ORIGIN)' 'Identifier: Packages' |
+    awk -v r="$1" '$3 == "main" && $4 == "Debian" && ($2 == r || index($2, r "-") == 1) { print "deb " $1 " " $2 " main" }' |
+    sort -u | sort -s -k3,3
+}
+
+# cache_dir: where downloads are kept between runs, the machine's for root, the user's otherwise.
+cache_dir() {
+  if [ "$(id -u)" -eq 0 ]; then echo /var/cache/tarsel_probe; else echo "${XDG_CACHE_HOME:-$HOME/.cache}/tarsel_probe"; fi
+}
+
 # clone_commit DIR COMMIT: a clone of the checkout in DIR at COMMIT, sharing no files with it.
 clone_commit() {
   git clone -q --no-hardlinks "$repo" "$1"

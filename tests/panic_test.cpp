@@ -21,7 +21,7 @@ struct Panic {
 };
 
 Panic run_helper(const std::string& mode) {
-  std::vector<std::string> argv = testing::target_command(PANIC_HELPER_BIN);
+  std::vector<std::string> argv = testing::target_command(testing::panic_helper_binary());
   argv.push_back(mode);
   testing::ProcessOptions options;
   options.give_up_seconds = 60;
@@ -106,7 +106,7 @@ TEST(TerminateHandler, VerdictFollowsTheFailureThatTerminated) {
   ASSERT_FALSE(handled.err_lines.empty());
   EXPECT_EQ(handled.err_lines[0], "PanicError") << ::testing::PrintToString(handled.err_lines);
 
-  std::vector<std::string> argv = testing::target_command(PANIC_HELPER_BIN);
+  std::vector<std::string> argv = testing::target_command(testing::panic_helper_binary());
   argv.push_back("no-room-for-bad-alloc");
   const testing::ProcessResult r = testing::run_process(argv, {});
   EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 1) << r.status << "\n" << r.err;

@@ -179,7 +179,7 @@ class ReadableCopy {
         word = library_path + dir_ + "/lib";
       }
     }
-    std::filesystem::copy_file(TARSEL_PROBE_BIN, dir_ + "/tarsel_probe");
+    std::filesystem::copy_file(testing::tool_binary(), dir_ + "/tarsel_probe");
     command_.back() = dir_ + "/tarsel_probe";
   }
   ~ReadableCopy() {
@@ -291,7 +291,7 @@ TEST_F(ParentState, ChosenCommandsFailToStart) {
   for (const FaultRow& row : rows) {
     ProcessOptions options;
     options.env.push_back(row.fault);
-    check({row.fault, {}, row.expected, row.error_line}, run({}, options, testing::target_command(FAILING_POPEN_BIN)),
+    check({row.fault, {}, row.expected, row.error_line}, run({}, options, testing::target_command(testing::failing_popen_binary())),
           report);
   }
 }

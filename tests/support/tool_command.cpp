@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "support/tool_command.hpp"
 
+#include <cstdlib>
 #include <string_view>
 
 namespace tarsel::testing {
@@ -25,7 +26,21 @@ std::vector<std::string> target_command(const std::string& program) {
   return argv;
 }
 
-std::vector<std::string> tool_command() { return target_command(TARSEL_PROBE_BIN); }
+bool testing_static_build() {
+  const char* value = std::getenv("TARSEL_TEST_STATIC");
+  return value != nullptr && std::string_view(value) == "1";
+}
+
+// The static build's helpers are named after the dynamic build's, with "_static".
+static std::string of_build(const char* dynamic) {
+  return testing_static_build() ? std::string(dynamic) + "_static" : std::string(dynamic);
+}
+
+std::string tool_binary() { return of_build(TARSEL_PROBE_BIN); }
+std::string panic_helper_binary() { return of_build(PANIC_HELPER_BIN); }
+std::string failing_popen_binary() { return of_build(FAILING_POPEN_BIN); }
+
+std::vector<std::string> tool_command() { return target_command(tool_binary()); }
 
 bool tool_is_emulated() { return !kEmulator.empty(); }
 

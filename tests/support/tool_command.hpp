@@ -11,7 +11,17 @@ namespace tarsel::testing {
 /// program behind the emulator that the build names for a foreign architecture.
 std::vector<std::string> target_command(const std::string& program);
 
-/// target_command() of the built tarsel_probe.
+/// The built program under test, the dynamic build's or, with TARSEL_TEST_STATIC=1 in the
+/// environment (the static.* tests), the static build's; and so for the test helpers built
+/// like it.
+std::string tool_binary();
+std::string panic_helper_binary();
+std::string failing_popen_binary();
+
+/// True when the tests run against the static build.
+bool testing_static_build();
+
+/// target_command() of tool_binary().
 std::vector<std::string> tool_command();
 
 /// True when the binary runs under an emulator rather than natively.

@@ -1,0 +1,79 @@
+# SPDX-FileCopyrightText: 2026 tarsel_probe developers
+# SPDX-License-Identifier: Apache-2.0
+# tarsel_probe_static: the program linked fully static, for systems without Debian's libraries
+# (another C library, or none at all). Built where scripts/static-libraries has put the target's
+# C library and mimalloc's source into TARSEL_STATIC_LIBRARIES:
+#   bash scripts/static-libraries ARCH BUILD_DIR/static-libraries
+# Position-independent (-static-pie) where the C library has the start file for it (rcrt1.o);
+# elsewhere plainly -static. The C++ runtime, libgcc and libbacktrace are the compiler's own
+# static archives, as in the dynamic build; mimalloc is compiled here from Debian's source.
+set(TARSEL_STATIC_LIBRARIES ${PROJECT_BINARY_DIR}/static-libraries CACHE PATH
+    "Folder of scripts/static-libraries for the static build")
+set(static_libc ${TARSEL_STATIC_LIBRARIES}/libc/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE})
+if(TARSEL_SANITIZE OR NOT EXISTS ${TARSEL_STATIC_LIBRARIES}/versions)
+  return()
+endif()
+if(NOT CMAKE_LIBRARY_ARCHITECTURE OR NOT EXISTS ${static_libc}/libc.a)
+  message(FATAL_ERROR "${TARSEL_STATIC_LIBRARIES} holds no C library for ${CMAKE_LIBRARY_ARCHITECTURE}: "
+                      "run scripts/static-libraries ${TARSEL_DEB_ARCH} ${TARSEL_STATIC_LIBRARIES}")
+endif()
+file(READ ${TARSEL_STATIC_LIBRARIES}/versions static_versions)
+string(REGEX MATCH "mimalloc=([^ \n]+)" _ "${static_versions}")
+set(mimalloc_version ${CMAKE_MATCH_1})
+
+# mimalloc as its own build makes its static library: the same definitions and options, with
+# the project's hardening flags. Its C++ operators are made local, so that the project's own
+# (operator_new.cpp) serve new and delete here as in the dynamic build. Its warnings are for its
+# own developers (-w).
+set(mimalloc_source ${TARSEL_STATIC_LIBRARIES}/mimalloc)
+add_library(tarsel_mimalloc_static STATIC ${mimalloc_source}/src/static.c)
+target_include_directories(tarsel_mimalloc_static PRIVATE ${mimalloc_source}/include)
+target_compile_definitions(tarsel_mimalloc_static PRIVATE MI_MALLOC_OVERRIDE MI_STATIC_LIB)
+target_compile_options(tarsel_mimalloc_static PRIVATE
+  -fvisibility=hidden -ftls-model=initial-exec -fno-builtin-malloc -w
+  -ffile-prefix-map=${mimalloc_source}=mimalloc-${mimalloc_version})
+if(NOT CMAKE_OBJCOPY)
+  message(FATAL_ERROR "no objcopy for ${CMAKE_LIBRARY_ARCHITECTURE}")
+endif()
+add_custom_command(TARGET tarsel_mimalloc_static POST_BUILD
+                   COMMAND ${CMAKE_OBJCOPY} --wildcard --localize-symbol=_Zn[wa]* --localize-symbol=_Zd[la]*
+                           $<TARGET_FILE:tarsel_mimalloc_static>
+                   VERBATIM)
+
+if(EXISTS ${static_libc}/rcrt1.o)
+  set(TARSEL_STATIC_KIND static-pie)
+else()
+  set(TARSEL_STATIC_KIND static)
+endif()
+# For the tests and the release: which of the two this target's static build is.
+file(WRITE ${PROJECT_BINARY_DIR}/static-kind "${TARSEL_STATIC_KIND}\n")
+
+# tarsel_static_executable(NAME SOURCE...): an executable linked like tarsel_probe_static.
+# -B and -L take the start files and libc.a from the unpacked C library before the compiler's
+# own. No -static-libstdc++ or -static-libgcc: g++ turns them into -Bstatic/-Bdynamic pairs,
+# and the -Bdynamic would make the C library shared again.
+function(tarsel_static_executable name)
+  add_executable(${name} ${ARGN} ${PROJECT_SOURCE_DIR}/operator_new.cpp ${PROJECT_SOURCE_DIR}/static_start.cpp)
+  target_link_libraries(${name} PRIVATE tarsel_probe_lib
+                        "-Wl,--whole-archive" tarsel_mimalloc_static "-Wl,--no-whole-archive")
+  # The C library's start-up allocations too go through static_start.cpp.
+  target_link_options(${name} PRIVATE -${TARSEL_STATIC_KIND} -B${static_libc}/ -L${static_libc}
+                      LINKER:--wrap=malloc,--wrap=calloc,--wrap=realloc)
+endfunction()
+
+tarsel_static_executable(tarsel_probe_static ${PROJECT_SOURCE_DIR}/cmd/main/main.cpp)
+target_link_options(tarsel_probe_static PRIVATE LINKER:-Map=${PROJECT_BINARY_DIR}/tarsel_probe_static.map)
+# The C library's files and mimalloc's archive, which no installed package owns, with what
+# they came from, for the embedded-code list.
+file(REAL_PATH ${TARSEL_STATIC_LIBRARIES} static_libraries_path)
+file(STRINGS ${TARSEL_STATIC_LIBRARIES}/owners owner_lines)
+list(TRANSFORM owner_lines PREPEND ${static_libraries_path}/)
+list(JOIN owner_lines "\n" static_owners)
+file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/static-owners CONTENT "${static_owners}\n$<TARGET_FILE:tarsel_mimalloc_static>\tmimalloc\t${mimalloc_version}\tsource\tmimalloc\t${mimalloc_version}\n")
+add_custom_command(TARGET tarsel_probe_static POST_BUILD
+                   COMMAND ${CMAKE_COMMAND} -DMAP=${PROJECT_BINARY_DIR}/tarsel_probe_static.map
+                           -DOWN_DIR=${PROJECT_BINARY_DIR} -DOUT_DIR=${PROJECT_BINARY_DIR} -DPREFIX=static-
+                           -DOWNERS=${PROJECT_BINARY_DIR}/static-owners
+                           -DSCRIPTS_DIR=${PROJECT_SOURCE_DIR}/scripts
+                           -P ${PROJECT_SOURCE_DIR}/packaging/embedded_code.cmake
+                   VERBATIM)
