@@ -60,6 +60,7 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_GENERATOR DEB)
 include(CPack)
+include(${packaging}/static_package.cmake)
 
 # The compiler that made it, whose version the build record states.
 file(WRITE ${PROJECT_BINARY_DIR}/build-compiler "${CMAKE_CXX_COMPILER}\n")
