@@ -109,6 +109,21 @@ cache_dir() {
   if [ "$(id -u)" -eq 0 ]; then echo /var/cache/tarsel_probe; else echo "${XDG_CACHE_HOME:-$HOME/.cache}/tarsel_probe"; fi
 }
 
+# unpack_package NAME DIR: the candidate of the Debian package NAME unpacked into DIR (made
+# afresh), not installed; its .deb kept in the cache for the next run.
+unpack_package() {
+  local name=$1 dir=$2 version debs
+  debs="$(cache_dir)/debs"
+  version=$(candidate "$name")
+  mkdir -p "$debs"
+  [ -n "$version" ] && [ "$version" != "(none)" ] || { echo "apt knows no package $name" >&2; return 1; }
+  if ! compgen -G "$debs/${name}_*${version#*:}_*.deb" >/dev/null; then
+    (cd "$debs" && apt-get download -q "$name=$version" </dev/null >&2)
+  fi
+  rm -rf "$dir"
+  dpkg-deb -x "$(compgen -G "$debs/${name}_*${version#*:}_*.deb" | head -n 1)" "$dir"
+}
+
 # clone_commit DIR COMMIT: a clone of the checkout in DIR at COMMIT, sharing no files with it.
 clone_commit() {
   git clone -q --no-hardlinks "$repo" "$1"
