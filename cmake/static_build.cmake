@@ -40,10 +40,18 @@ add_custom_command(TARGET tarsel_mimalloc_static POST_BUILD
                            $<TARGET_FILE:tarsel_mimalloc_static>
                    VERBATIM)
 
-if(EXISTS ${static_libc}/rcrt1.o)
-  set(TARSEL_STATIC_KIND static-pie)
-else()
-  set(TARSEL_STATIC_KIND static)
+# A build may ask for plain -static where static-pie is possible (the benchmark does, to show
+# what position independence costs and saves), never the other way.
+set(TARSEL_STATIC_KIND "" CACHE STRING "static-pie or static; empty: static-pie where the C library has rcrt1.o")
+if(NOT TARSEL_STATIC_KIND)
+  if(EXISTS ${static_libc}/rcrt1.o)
+    set(TARSEL_STATIC_KIND static-pie)
+  else()
+    set(TARSEL_STATIC_KIND static)
+  endif()
+elseif(NOT TARSEL_STATIC_KIND MATCHES "^(static|static-pie)$" OR
+       (TARSEL_STATIC_KIND STREQUAL "static-pie" AND NOT EXISTS ${static_libc}/rcrt1.o))
+  message(FATAL_ERROR "TARSEL_STATIC_KIND=${TARSEL_STATIC_KIND} cannot be built for ${TARSEL_DEB_ARCH}")
 endif()
 # For the tests and the release: which of the two this target's static build is.
 file(WRITE ${PROJECT_BINARY_DIR}/static-kind "${TARSEL_STATIC_KIND}\n")

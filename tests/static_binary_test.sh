@@ -4,11 +4,13 @@
 # The static build is what it says it is: no interpreter and no shared library; position-
 # independent where it is built static-pie; mimalloc in place of the C library's allocator;
 # hardened (RELRO with BIND_NOW, stack protector, fortified calls); and, run natively, its
-# RELRO region read-only while it runs.
-# Usage: static_binary_test.sh BINARY static-pie|static [EMULATOR...]
+# RELRO region read-only while it runs. What it embeds from others is recorded exactly as the
+# link map shows it, with the package or source package each file came from, and has a
+# paragraph in its copyright file.
+# Usage: static_binary_test.sh BINARY static-pie|static BUILD_DIR [EMULATOR...]
 set -euo pipefail
-binary=$1 kind=$2
-shift 2
+binary=$1 kind=$2 build=$3
+shift 3
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 headers=$(readelf -hlW "$binary")
@@ -29,6 +31,37 @@ done
 grep -qw mi_malloc <<<"$symbols" || fail "no mimalloc"
 grep -qw __stack_chk_fail <<<"$symbols" || fail "no stack protector"
 grep -qE ' __[a-z_]+_chk$' <<<"$symbols" || fail "no fortified call"
+
+# Everything the link took but the project's own objects and library: the C library's files,
+# mimalloc's archive (built here from its source package) and the compiler's archives.
+map="$build/tarsel_probe_static.map"
+[ -f "$map" ] || fail "no link map $map"
+linked=$({
+  sed -n '/^Archive member included/,/^Discarded input sections/s/^\([^ (]*\.a\)(.*/\1/p' "$map"
+  sed -n 's/^LOAD \([^ ]*\.o\)$/\1/p' "$map"
+} | while read -r file; do
+  path=$(cd "$build" && realpath "$file")
+  case "$path" in "$(realpath "$build")"/libtarsel_probe_lib.a | "$(realpath "$build")"/CMakeFiles/*) continue ;; esac
+  echo "$path"
+done | sort -u)
+recorded=$(cut -f1 "$build/static-embedded-code" | sort)
+[ "$(sed 's|.*/||' <<<"$linked" | sort)" = "$recorded" ] ||
+  fail "static-embedded-code names $(paste -sd' ' <<<"$recorded"), the link took $(paste -sd' ' <<<"$linked")"
+libraries=$(realpath "$build/static-libraries")
+while read -r path; do
+  name=${path##*/}
+  grep -Eq "^Files:.*[[:space:]]$(sed 's/[.+]/\\&/g' <<<"$name")([[:space:]]|\$)" "$build/copyright-static" ||
+    fail "the static build's copyright has no paragraph for $name, which the link took from $path"
+  case "$path" in
+    "$libraries"/*) owner=$(awk -F'\t' -v p="${path#"$libraries"/}" '$1 == p { print $2 }' "$build/static-libraries/owners") ;;
+    */libtarsel_mimalloc_static.a) owner=mimalloc ;;
+    *) owner=$(dpkg-query -S "$path" 2>/dev/null | sed 's/: .*//;s/, .*//;s/:.*//') || fail "$path belongs to no package" ;;
+  esac
+  [ "$(awk -F'\t' -v n="$name" '$1 == n { print $2 }' "$build/static-embedded-code")" = "$owner" ] ||
+    fail "static-embedded-code's package for $name is not $owner, where $path came from"
+done <<<"$linked"
+grep -q "^libc\.a	libc6-dev	" "$build/static-embedded-code" || fail "the C library is not recorded as embedded"
+grep -q "^libtarsel_mimalloc_static\.a	mimalloc	" "$build/static-embedded-code" || fail "mimalloc is not recorded as embedded"
 
 if [ $# -gt 0 ]; then
   echo "static binary: checked; its RELRO region at run time: skipped: the emulator shows its own memory map"
