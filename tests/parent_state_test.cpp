@@ -327,7 +327,8 @@ TEST_F(ParentState, AddressSpaceLimits) {
   // buffer; its -R gives the guest an address space of that size instead. The guest's binary
   // and stack take the first 40 MiB of it, so the scan starts higher.
   const bool emulated = testing::tool_is_emulated();
-  const int first = emulated ? 48 : 8, last = emulated ? 128 : 64, step = emulated ? 4 : 1;
+  int first = emulated ? 48 : 8, last = emulated ? 128 : 64;
+  const int step = emulated ? 4 : 1;
   auto limited = [&](int mib) {
     std::vector<std::string> state, command = testing::tool_command();
     if (emulated) {
@@ -343,6 +344,15 @@ TEST_F(ParentState, AddressSpaceLimits) {
     const ProcessResult probe = limited(last);
     if (WIFSIGNALED(probe.status) && probe.err.rfind("qemu", 0) == 0) {
       GTEST_SKIP() << "the emulator cannot limit the guest's address space: " << probe.err;
+    }
+    // A binary linked at a fixed address (plain static) needs the space below that address
+    // too: qemu names the top of the image it could not place, and the scan moves up by it.
+    const std::string too_small = "requires more than reserved virtual address space (0x";
+    if (const std::size_t at = probe.err.find(too_small); at != std::string::npos) {
+      const unsigned long long top = std::stoull(probe.err.substr(at + too_small.size()), nullptr, 16);
+      const int image_mib = static_cast<int>((top + (1ULL << 20) - 1) >> 20);
+      first += image_mib;
+      last += image_mib;
     }
   }
   std::vector<int> reporting, out_of_memory;
