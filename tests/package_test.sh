@@ -13,6 +13,7 @@ emulator=("$@")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$repo/tests/support/link_map.sh"
 
 DESTDIR="$scratch/dest" cmake --install "$build" --prefix /opt/tarsel >/dev/null
 for f in opt/tarsel/bin/tarsel_probe opt/tarsel/share/man/man1/tarsel_probe.1.gz; do
@@ -70,14 +71,7 @@ done
 # owner dpkg names for its file, and Static-Built-Using lists the sources of them all.
 map="$build/tarsel_probe.map"
 [ -f "$map" ] || fail "no link map $map"
-linked=$({
-  sed -n '/^Archive member included/,/^Discarded input sections/s/^\([^ (]*\.a\)(.*/\1/p' "$map"
-  sed -n 's/^LOAD \([^ ]*\.o\)$/\1/p' "$map"
-} | while read -r file; do
-  path=$(cd "$build" && realpath "$file")  # relative to where the link ran
-  case "$path" in "$(realpath "$build")"/*) continue ;; esac
-  echo "$path"
-done | sort -u)
+linked=$(linked_files "$map" "$build" | grep -v "^$(realpath "$build")/" || true)
 [ -n "$linked" ] || fail "the link map names no code from outside the build"
 recorded=$(cut -f1 "$build/embedded-code" | sort)
 [ "$(sed 's|.*/||' <<<"$linked" | sort)" = "$recorded" ] ||

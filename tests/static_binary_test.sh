@@ -12,6 +12,7 @@ set -euo pipefail
 binary=$1 kind=$2 build=$3
 shift 3
 fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/support/link_map.sh"
 
 headers=$(readelf -hlW "$binary")
 dynamic=$(readelf -dW "$binary")
@@ -36,14 +37,8 @@ grep -qE ' __[a-z_]+_chk$' <<<"$symbols" || fail "no fortified call"
 # mimalloc's archive (built here from its source package) and the compiler's archives.
 map="$build/tarsel_probe_static.map"
 [ -f "$map" ] || fail "no link map $map"
-linked=$({
-  sed -n '/^Archive member included/,/^Discarded input sections/s/^\([^ (]*\.a\)(.*/\1/p' "$map"
-  sed -n 's/^LOAD \([^ ]*\.o\)$/\1/p' "$map"
-} | while read -r file; do
-  path=$(cd "$build" && realpath "$file")
-  case "$path" in "$(realpath "$build")"/libtarsel_probe_lib.a | "$(realpath "$build")"/CMakeFiles/*) continue ;; esac
-  echo "$path"
-done | sort -u)
+own=$(realpath "$build")
+linked=$(linked_files "$map" "$build" | grep -v -e "^$own/libtarsel_probe_lib\.a\$" -e "^$own/CMakeFiles/" || true)
 recorded=$(cut -f1 "$build/static-embedded-code" | sort)
 [ "$(sed 's|.*/||' <<<"$linked" | sort)" = "$recorded" ] ||
   fail "static-embedded-code names $(paste -sd' ' <<<"$recorded"), the link took $(paste -sd' ' <<<"$linked")"
