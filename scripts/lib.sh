@@ -109,20 +109,35 @@ cache_dir() {
   if [ "$(id -u)" -eq 0 ]; then echo /var/cache/tarsel_probe; else echo "${XDG_CACHE_HOME:-$HOME/.cache}/tarsel_probe"; fi
 }
 
-# unpack_package NAME DIR: the candidate of the Debian package NAME unpacked into DIR (made
-# afresh), not installed; its .deb kept in the cache for the next run.
+# unpack_package NAME[:ARCH] DIR [VERSION]: that version of the Debian package (apt's candidate
+# by default) unpacked into DIR, not installed; its .deb kept in the cache for the next run.
 unpack_package() {
-  local name=$1 dir=$2 version debs
+  local name=$1 dir=$2 version=${3:-} debs arch='*'
   debs="$(cache_dir)/debs"
-  version=$(candidate "$name")
-  mkdir -p "$debs"
+  [ -n "$version" ] || version=$(candidate "$name")
   [ -n "$version" ] && [ "$version" != "(none)" ] || { echo "apt knows no package $name" >&2; return 1; }
-  if ! compgen -G "$debs/${name}_*${version#*:}_*.deb" >/dev/null; then
+  [[ "$name" != *:* ]] || arch=${name#*:}
+  # apt-get download writes an epoch's colon as %3a, hence the * before the version.
+  local pattern="$debs/${name%%:*}_*${version#*:}_$arch.deb"
+  mkdir -p "$debs"
+  if ! compgen -G "$pattern" >/dev/null; then
     (cd "$debs" && apt-get download -q "$name=$version" </dev/null >&2)
   fi
   rm -rf "$dir"
-  dpkg-deb -x "$(compgen -G "$debs/${name}_*${version#*:}_*.deb" | head -n 1)" "$dir"
+  dpkg-deb -x "$(compgen -G "$pattern" | head -n 1)" "$dir"
 }
+
+# pinned_version PINS NAME: the version a list of "NAME=VERSION ..." gives NAME, or nothing.
+pinned_version() {
+  local pin
+  for pin in $1; do
+    [ "${pin%%=*}" != "$2" ] || { echo "${pin#*=}"; return; }
+  done
+}
+
+# static_name BUILD_DIR KEY: the name the build's static-names gives its static release file
+# KEY (tarball, the top folder's and the tarball's name without .tar.gz; rpm).
+static_name() { sed -n "s/^$2=//p" "$1/static-names"; }
 
 # clone_commit DIR COMMIT: a clone of the checkout in DIR at COMMIT, sharing no files with it.
 clone_commit() {
