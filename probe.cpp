@@ -4,7 +4,9 @@
 // the one direct start of the shell that learns why popen could not start it.
 #include "probe.hpp"
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -68,18 +70,48 @@ void pause_ms(long ms) {
   }
 }
 
-// The C library's popen says ENOMEM for a shell it could not spawn, whatever the kernel said (a
-// process limit's EAGAIN, a /bin/sh that cannot be executed). Starting the shell directly, with
-// nothing to do, gets the kernel's own answer: 0 when the shell starts now.
-int shell_start_error() {
+// The file the shell is, unless it plainly cannot be what is at fault: a regular file this
+// process may execute. A refused process creation (a container's filter says EPERM) is no
+// fault of the shell's.
+bool shell_file_is_cause(int err) {
+  switch (err) {
+    case ENOENT: case ENOEXEC: case ENOTDIR: case ELOOP: case ENAMETOOLONG: case ETXTBSY: case EISDIR: case ELIBBAD:
+      return true;
+    case EACCES: case EPERM: {
+      struct stat st {};
+      return stat(kShell, &st) != 0 || !S_ISREG(st.st_mode) || faccessat(AT_FDCWD, kShell, X_OK, AT_EACCESS) != 0;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+ShellTrial try_shell() noexcept {
   char sh[] = "sh", dash_c[] = "-c", nothing[] = ":";
   char* const argv[] = {sh, dash_c, nothing, nullptr};
+  // What the shell's loader or the shell says goes where the commands' standard error goes.
+  posix_spawn_file_actions_t quiet;
+  if (const int err = posix_spawn_file_actions_init(&quiet)) return {err, 0};
+  ShellTrial trial;
   pid_t pid = 0;
-  if (const int err = posix_spawn(&pid, kShell, nullptr, nullptr, argv, environ)) return err;
-  while (waitpid(pid, nullptr, 0) == -1 && errno == EINTR) {
+  trial.start_error = posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  if (trial.start_error == 0) trial.start_error = posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  if (trial.start_error == 0) trial.start_error = posix_spawn(&pid, kShell, &quiet, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&quiet);
+  if (trial.start_error == 0) {
+    while (waitpid(pid, &trial.status, 0) == -1) {
+      if (errno != EINTR) {
+        trial.start_error = errno;
+        break;
+      }
+    }
   }
-  return 0;
+  return trial;
 }
+
+namespace {
 
 // popen, retried while it fails for a passing reason. Null with `outcome`'s start error set when
 // it gave up.
@@ -89,13 +121,14 @@ FILE* start(const char* cmd_c, CommandOutcome& outcome) {
     // Running this fixed command line through the shell is the capture's job.
     if (FILE* fp = popen(cmd_c, "r")) return fp;  // NOLINT(cert-env33-c)
     int cause = errno != 0 ? errno : EIO;
-    // The shell starting now leaves popen's ENOMEM standing: its own allocations failed, or the
-    // cause has passed and the next attempt will tell.
+    // The C library's popen says ENOMEM for a shell it could not spawn, whatever the kernel said
+    // (a process limit's EAGAIN, a /bin/sh that cannot be executed). Starting the shell directly
+    // gets the kernel's own answer. The shell starting now leaves popen's ENOMEM standing: its
+    // own allocations failed, or the cause has passed and the next attempt will tell.
     if (cause == ENOMEM) {
-      if (const int shell = shell_start_error()) {
+      if (const int shell = try_shell().start_error) {
         cause = shell;
-        // Not a passing cause: the shell itself cannot be executed.
-        if (!is_passing(shell)) outcome.start_subject = kShell;
+        if (shell_file_is_cause(shell)) outcome.start_subject = kShell;
       }
     }
     if (!is_passing(cause) || retry == kStartRetries) {
@@ -144,6 +177,7 @@ CommandOutcome run_command(std::u16string_view command) {
     return outcome;
   }
   if (WIFEXITED(status)) outcome.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
   // Only a normal exit with code 0 counts; output that a failing command printed is dropped.
   if (status != 0 || len == 0) return outcome;
 

@@ -11,15 +11,14 @@
 
 #include "probe.hpp"
 #include "support/counting_allocator.hpp"
+#include "support/no_children.hpp"
 
 namespace tarsel {
 namespace {
 
 using testing::AllocKind;
 using testing::Allocation;
-
-// True when the capture left no child behind, reaped or not.
-bool no_children() { return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD; }
+using testing::no_children;
 
 // 20000 bytes of output: the buffer grows 4096 -> 8192 -> 16384 -> 32768.
 constexpr std::u16string_view kCommand = u"head -c 20000 /dev/zero | tr '\\0' v";

@@ -7,10 +7,12 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -76,6 +78,14 @@ class ParentState : public ::testing::Test {
     return r.out;
   }
 
+  // The reference for a fixture without node.
+  std::string clean_report_without_node() {
+    const ProcessResult r = run({});
+    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << describe(r);
+    EXPECT_NE(r.out.find("  [ ] node"), std::string::npos) << r.out;
+    return r.out;
+  }
+
   // Checks one row; returns whether the report came out.
   static bool check(const Row& row, const ProcessResult& r, const std::string& report) {
     SCOPED_TRACE(row.name + ": " + describe(r));
@@ -117,8 +127,32 @@ class ParentState : public ::testing::Test {
     return reported;
   }
 
+  // A row the launcher could not set up (it exits 124, saying why): recorded, and the test then
+  // reports itself skipped with the reasons, once every other row has been checked.
+  bool not_set_up(const std::string& row, const ProcessResult& r) {
+    if (!(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 124)) return false;
+    skip(row, r.err.substr(0, r.err.find_last_not_of('\n') + 1));
+    return true;
+  }
+  void skip(const std::string& row, const std::string& reason) { skipped_.push_back(row + ": " + reason); }
+  // GTEST_SKIP must be called from the test body itself.
+  std::string skipped_rows() const {
+    std::string all;
+    for (const std::string& row : skipped_) all += (all.empty() ? "" : "; ") + row;
+    return all;
+  }
+
   FakePath fakes;
+
+ private:
+  std::vector<std::string> skipped_;
 };
+
+// Ends the test as skipped when some of its rows could not run; rows that ran were checked.
+#define SKIP_ROWS_NOT_RUN()                                               \
+  do {                                                                     \
+    if (const std::string rows = skipped_rows(); !rows.empty()) GTEST_SKIP() << rows; \
+  } while (false)
 
 TEST_F(ParentState, SignalsAndStandardStreams) {
   const std::string report = clean_report();
@@ -218,17 +252,68 @@ TEST_F(ParentState, NoCommandCanStart) {
 #if defined(__SANITIZE_ADDRESS__) || defined(TARSEL_SYSTEM_ALLOCATOR)
     // The sanitizers read their settings, and LeakSanitizer its threads, from /proc.
     if (row.state.front() == "--no-proc") {
-      std::printf("%s: not run: the sanitizers cannot work without /proc\n", row.name.c_str());
+      skip(row.name, "the sanitizers cannot work without /proc");
       continue;
     }
 #endif
     const ProcessResult r = run(row.state);
-    if (WIFEXITED(r.status) && WEXITSTATUS(r.status) == 124) {
-      std::printf("%s: not run: %s", row.name.c_str(), r.err.c_str());
+    if (!not_set_up(row.name, r)) check(row, r, report);
+  }
+  SKIP_ROWS_NOT_RUN();
+}
+
+// A full table leaves not even /dev/null to open: that is no fault of /dev/null's. Only the
+// static binary gets that far: the loader must open the C library first, and so must qemu the
+// binary.
+TEST_F(ParentState, NoDescriptorFree) {
+  if (!testing::testing_static_build() || testing::tool_is_emulated()) {
+    GTEST_SKIP() << "only a static binary run natively starts without a descriptor of its own";
+  }
+  check({"no free descriptor", {}, Outcome::OneLineError, cannot_run(EMFILE)}, run({"--free-fds=0"}), "");
+}
+
+// A container's profile may refuse new processes outright (clone and clone3 fail with EPERM).
+// The shell is fine, so the reason stands alone.
+TEST_F(ParentState, ProcessCreationRefused) {
+  // qemu-user starts threads of its own before the guest runs.
+  if (testing::tool_is_emulated()) GTEST_SKIP() << "the emulator cannot start without making threads";
+  ProcessOptions options;
+#if defined(__SANITIZE_ADDRESS__) || defined(TARSEL_SYSTEM_ALLOCATOR)
+  // LeakSanitizer's check at exit starts a thread of its own, which the filter refuses.
+  options.env.push_back("ASAN_OPTIONS=detect_leaks=0");
+#endif
+  check({"clone refused", {}, Outcome::OneLineError, cannot_run(EPERM)}, run({"--clone-fails=EPERM"}, options), "");
+}
+
+// Descriptors a parent leaked, some of them at or above the descriptor limit, never reach a
+// command, however the tool has to find them: close_range, the list in /proc, or every number
+// below the limit. node's fake fails, and its version goes missing, if any of them reached it.
+TEST_F(ParentState, LeakedDescriptorsNeverReachCommands) {
+  fakes.add_program("node", "exec " + std::string(PARENT_STATE_BIN) + " --expect-closed=3-69 -- /bin/echo v20.11.0");
+  const std::string report = clean_report();
+  const std::vector<std::string> leaked = {"--leak-fds=3-42", "--leak-fds=60-69", "--fd-limit=50"};
+  auto with = [&](std::vector<std::string> more) {
+    more.insert(more.begin(), leaked.begin(), leaked.end());
+    return more;
+  };
+  const Row rows[] = {
+      {"leaked, close_range", with({}), Outcome::SameReport},
+      {"leaked, close_range refused, /proc", with({"--close-range-fails=EPERM"}), Outcome::SameReport},
+      // Without /proc only the numbers below the limit can be walked: the leak stays below it.
+      {"leaked below the limit, close_range refused, no /proc",
+       {"--no-proc", "--leak-fds=3-42", "--close-range-fails=EPERM"}, Outcome::SameReport},
+  };
+  for (const Row& row : rows) {
+#if defined(__SANITIZE_ADDRESS__) || defined(TARSEL_SYSTEM_ALLOCATOR)
+    if (row.state.front() == "--no-proc") {
+      skip(row.name, "the sanitizers cannot work without /proc");
       continue;
     }
-    check(row, r, report);
+#endif
+    const ProcessResult r = run(row.state);
+    if (!not_set_up(row.name, r)) check(row, r, report);
   }
+  SKIP_ROWS_NOT_RUN();
 }
 
 // A /bin/sh that cannot be executed will not pass: said at once, with the kernel's reason, not
@@ -241,6 +326,64 @@ TEST_F(ParentState, ShellCannotBeExecuted) {
   check({"/bin/sh not executable", {}, Outcome::OneLineError, "tarsel_probe: cannot run commands: /bin/sh: " +
                                                                   std::string(std::strerror(EACCES))},
         r, "");
+}
+
+// A shell that starts but runs nothing (its loader fails, or it dies by a signal) turns every
+// command into "not installed": said instead, with how the shell ended, with a `which` and
+// without one.
+TEST_F(ParentState, ShellThatRunsNothing) {
+  // Scripts in place of /bin/sh; bash runs them, since dash is what /bin/sh was.
+  std::ofstream(fakes.dir() + "/exits-127") << "#!/bin/bash\nexit 127\n";
+  std::ofstream(fakes.dir() + "/dies") << "#!/bin/bash\nkill -SEGV $$\n";
+  fakes.set_mode("exits-127", 0755);
+  fakes.set_mode("dies", 0755);
+  const std::string shell_line = "tarsel_probe: cannot run commands: /bin/sh: ";
+  for (const bool with_which : {true, false}) {
+    if (!with_which) fakes.remove("which");
+    const Row rows[] = {
+        {"shell exits 127", {"--shell=" + fakes.dir() + "/exits-127"}, Outcome::OneLineError, shell_line + "exit status 127"},
+        {"shell killed", {"--shell=" + fakes.dir() + "/dies"}, Outcome::OneLineError,
+         shell_line + "killed by signal 11 (" + sigdescr_np(SIGSEGV) + ")"},
+    };
+    for (const Row& row : rows) {
+      const std::string name = row.name + (with_which ? ", which" : ", no which");
+      const ProcessResult r = run(row.state);
+      if (!not_set_up(name, r)) check({name, {}, row.expected, row.error_line}, r, "");
+    }
+  }
+  SKIP_ROWS_NOT_RUN();
+}
+
+// Under a tiny stack the shell dies by SIGSEGV now and then, and the tool may die in the loader
+// or the C library itself. Whatever happens, never a report with runtimes missing.
+TEST_F(ParentState, TinyStack) {
+  if (testing::tool_is_emulated()) GTEST_SKIP() << "the emulator keeps a stack of its own";
+#if defined(__SANITIZE_ADDRESS__) || defined(TARSEL_SYSTEM_ALLOCATOR)
+  GTEST_SKIP() << "the sanitizers' run-time needs more stack than these limits";
+#endif
+  const std::string report = clean_report();
+  std::map<std::string, int> seen;
+  for (const int kib : {8, 12, 13, 14, 15, 16}) {
+    for (int run_number = 0; run_number < 3; ++run_number) {
+      const ProcessResult r = run({"--stack-kib=" + std::to_string(kib)});
+      SCOPED_TRACE(std::to_string(kib) + " KiB: " + describe(r));
+      const bool died = WIFSIGNALED(r.status) && WTERMSIG(r.status) == SIGSEGV;
+      const bool reported = WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0;
+      const bool failed = WIFEXITED(r.status) && WEXITSTATUS(r.status) == 1;
+      EXPECT_TRUE(died || reported || failed);
+      if (reported) {
+        EXPECT_EQ(r.out, report);
+      }
+      if (failed) {
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind("tarsel_probe: cannot run commands: ", 0), 0u);
+      }
+      ++seen[died ? "killed" : reported ? "report" : "error line"];
+    }
+  }
+  std::string counts;
+  for (const auto& [what, n] : seen) counts += " " + what + " " + std::to_string(n);
+  std::printf("stack limits of 8 to 16 KiB, 3 runs each:%s\n", counts.c_str());
 }
 
 // A process limit binds only a user without privileges. The same user without the limit must
@@ -266,6 +409,30 @@ TEST_F(ParentState, ProcessLimitUnprivileged) {
   const std::string nproc = testing::tool_is_emulated() ? "--nproc=2" : "--nproc=1";
   check({"process limit, unprivileged", {}, Outcome::OneLineError, cannot_run(EAGAIN)},
         run({nproc, "--unprivileged"}, options, tool.command()), report);
+}
+
+// A /dev/null that only root may write (as mknod makes one under umask 022): the commands could
+// not send their standard error there, and every shell would fail before its command ran.
+TEST_F(ParentState, DevNullNotWritable) {
+  const ReadableCopy tool;
+  const ProcessResult r = run({"--dev-null-mode=0644", "--unprivileged"}, {}, tool.command());
+  if (WIFEXITED(r.status) && WEXITSTATUS(r.status) == 124) GTEST_SKIP() << r.err;
+  check({"/dev/null 0644, unprivileged", {}, Outcome::OneLineError,
+         "tarsel_probe: cannot run commands: /dev/null: " + std::string(std::strerror(EACCES))},
+        r, "");
+}
+
+// bash as /bin/sh and no `which`: the shell's `command -v` names an exported function by its bare
+// name, as it does a program in the working directory. A function is no program: not installed.
+TEST_F(ParentState, ShellFunctionIsNoProgram) {
+  fakes.remove("which");
+  fakes.remove("node");
+  const std::string report = clean_report_without_node();
+  ProcessOptions options;
+  options.env.push_back("BASH_FUNC_node%%=() { echo v21.0.0-shim; }");
+  const ProcessResult r = run({"--shell=/bin/bash"}, options);
+  if (WIFEXITED(r.status) && WEXITSTATUS(r.status) == 124) GTEST_SKIP() << r.err;
+  check({"bash, node only a function", {}, Outcome::SameReport}, r, report);
 }
 
 // The program with popen and pclose failing on chosen commands: a passing failure is retried
@@ -373,6 +540,19 @@ TEST_F(ParentState, AddressSpaceLimits) {
   std::string reported_at;
   for (int mib : reporting) reported_at += " " + std::to_string(mib);
   std::printf("address-space limit: out of memory below %d MiB; reported at (MiB):%s\n", lowest, reported_at.c_str());
+  if (emulated) return;
+  // The last MiB below the edge, page by page: a narrow band there where some other failure
+  // than memory's showed would slip between whole MiB.
+  int edge_kib = lowest * 1024;
+  for (int kib = (lowest - 1) * 1024; kib < lowest * 1024; kib += 4) {
+    const bool reported = check({std::to_string(kib) + " KiB", {}, Outcome::ReportOrError},
+                                run({"--as-kib=" + std::to_string(kib)}), report);
+    if (reported && edge_kib == lowest * 1024) edge_kib = kib;
+    if (!reported) {
+      EXPECT_EQ(edge_kib, lowest * 1024) << "out of memory at " << kib << " KiB, above " << edge_kib;
+    }
+  }
+  std::printf("address-space limit: out of memory below %d KiB\n", edge_kib);
 }
 
 }  // namespace

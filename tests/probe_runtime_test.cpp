@@ -2,9 +2,13 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <csignal>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "probe.hpp"
@@ -16,6 +20,7 @@ namespace {
 
 using testing::FakePath;
 using testing::ScopedPath;
+using testing::ScopedWorkingDirectory;
 
 TEST(RuntimeName, CommandWordsOfEveryKind) {
   struct Case {
@@ -119,18 +124,56 @@ TEST_F(ProbeAll, VersionQueryUsesTheBareName) {
 // up itself, and it is shown as Debian's `which` shows it: "./deno", not the bare name.
 TEST_F(ProbeAll, EmptyPathEntryIsShownAsWhichShowsIt) {
   fakes.add_program("deno", "echo 'deno 1.40.0'");
-  const std::filesystem::path was = std::filesystem::current_path();
-  std::filesystem::current_path(fakes.dir());
-  const ScopedPath working_directory_only(":");
-  const RuntimeProbe probe = probe_runtime(RuntimeKind::Deno);
-  const std::optional<std::u16string> which = std::filesystem::exists("/usr/bin/which")
-                                                  ? tarsel_probe_ffi_popen(u"/usr/bin/which deno")
-                                                  : std::optional<std::u16string>(u"./deno");
-  std::filesystem::current_path(was);
+  const auto [probe, which] = [&] {
+    const ScopedWorkingDirectory in_fakes(fakes.dir());
+    const ScopedPath working_directory_only(":");
+    return std::pair{probe_runtime(RuntimeKind::Deno), std::filesystem::exists("/usr/bin/which")
+                                                           ? tarsel_probe_ffi_popen(u"/usr/bin/which deno")
+                                                           : std::optional<std::u16string>(u"./deno")};
+  }();
 
   EXPECT_EQ(probe.path, u"./deno");
   EXPECT_EQ(probe.path, which);
   EXPECT_EQ(probe.version, u"deno 1.40.0");
+}
+
+// A `which` ends with 0 or 1. One that ends otherwise in a shell that works gave no answer, and
+// a report would call the runtime missing: the probing stops, naming `which` and how it ended.
+// The shell's own 126 and 127 are no `which` at all, asked of the shell instead.
+TEST_F(ProbeAll, WhichThatEndsAsNoWhichDoes) {
+  fakes.add_program("moon", "echo 'moon 0.1'");
+  struct Case {
+    const char* body;
+    bool signalled;
+    int code;  // the signal, or the exit status
+  };
+  for (const Case c : {Case{"kill -SEGV $$", true, SIGSEGV}, Case{"exit 3", false, 3}, Case{"exit 2", false, 2}}) {
+    SCOPED_TRACE(c.body);
+    fakes.add_program("which", c.body);
+    try {
+      (void)probe_all();
+      ADD_FAILURE() << "probe_all gave a report";
+    } catch (const CannotRunCommands& e) {
+      EXPECT_EQ(e.error, 0);
+      EXPECT_STREQ(e.subject, "which");
+      EXPECT_EQ(WIFSIGNALED(e.status), c.signalled);
+      EXPECT_EQ(c.signalled ? WTERMSIG(e.status) : WEXITSTATUS(e.status), c.code);
+    }
+  }
+  // The shell's answer when the `which` it found cannot be run.
+  fakes.set_mode("which", 0644);
+  EXPECT_FALSE(probe_runtime(RuntimeKind::Node).installed);
+}
+
+// A toolchain or runtime that dies by a signal, in a shell that works, only gave no version.
+TEST_F(ProbeAll, VersionQueryKilledByASignal) {
+  fakes.add_which();
+  fakes.add_program("moon", "kill -SEGV $$");
+  fakes.add_program("node", "kill -ABRT $$");
+  const WASMEnvReport report = probe_all();
+  EXPECT_EQ(report.moon_version, u"unknown");
+  EXPECT_TRUE(report.runtimes[3].installed);
+  EXPECT_EQ(report.runtimes[3].version, std::nullopt);
 }
 
 }  // namespace

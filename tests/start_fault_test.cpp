@@ -12,6 +12,7 @@
 
 #include "probe.hpp"
 #include "support/counting_allocator.hpp"
+#include "support/no_children.hpp"
 #include "support/failing_popen.hpp"
 #include "support/fake_path.hpp"
 #include "tarsel_probe_native.hpp"
@@ -19,7 +20,7 @@
 namespace tarsel {
 namespace {
 
-bool no_children() { return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD; }
+using testing::no_children;
 
 // Sets the seam's faults for one test and clears them afterwards.
 class StartFaults : public ::testing::Test {

@@ -2,10 +2,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -21,10 +21,11 @@ namespace {
 
 // The probed commands inherit our standard input. The report needs none, and a runtime shim that
 // stops at a prompt would otherwise wait on the user's terminal forever: give them end of input.
-// Without a /dev/null (a bare chroot) no command can run as written, since each one sends its
-// standard error there: the errno then, before any command has run.
+// Each command sends its standard error to /dev/null, so without one that can be written (a bare
+// chroot, a device node only root may write) no command can run as written: the errno then,
+// before any command has run. Opened for reading and writing, so one open checks both.
 int detach_standard_input() {
-  const int fd = open("/dev/null", O_RDONLY);
+  const int fd = open("/dev/null", O_RDWR);
   if (fd < 0) return errno;
   if (fd > STDIN_FILENO) {
     dup2(fd, STDIN_FILENO);
@@ -43,13 +44,31 @@ void restore_child_signal() {
   sigaction(SIGCHLD, &dfl, nullptr);
 }
 
-void say_cannot_run(const tarsel::CannotRunCommands& e) {
-  if (e.subject) {
-    (void)std::fprintf(stderr, "tarsel_probe: cannot run commands: %s: %s\n", e.subject, std::strerror(e.error));
-  } else {
-    (void)std::fprintf(stderr, "tarsel_probe: cannot run commands: %s\n", std::strerror(e.error));
+// How a process ended, for the error line: "exit status N" or "killed by signal N (NAME)".
+std::string how_it_ended(int status) {
+  if (WIFSIGNALED(status)) {
+    const char* name = sigdescr_np(WTERMSIG(status));
+    return "killed by signal " + std::to_string(WTERMSIG(status)) + " (" + (name ? name : "unknown") + ")";
   }
+  return "exit status " + std::to_string(WEXITSTATUS(status));
 }
+
+// One write of the whole line: stdio's unbuffered standard error would format it in a buffer on
+// the stack, and a process with little stack left would die there without a word.
+void say(const std::string& what) {
+  // Nothing is left to tell should standard error fail; the exit status still does.
+  (void)tarsel::write_all(STDERR_FILENO, "tarsel_probe: " + what + "\n");
+}
+
+void say_cannot_run(const tarsel::CannotRunCommands& e) {
+  // Memory that ran out is said the same way wherever it ran out.
+  if (e.error == ENOMEM) tarsel::exit_out_of_memory();
+  const std::string reason = e.error != 0 ? std::strerror(e.error) : how_it_ended(e.status);
+  say("cannot run commands: " + (e.subject ? std::string(e.subject) + ": " : std::string()) + reason);
+}
+
+// A full descriptor table is no fault of /dev/null's.
+const char* dev_null_subject(int err) { return err == EMFILE || err == ENFILE ? nullptr : "/dev/null"; }
 
 std::string rendered_report() {
   const tarsel::WASMEnvReport report = tarsel::probe_all();
@@ -64,7 +83,7 @@ int main(int, char**) {
   tarsel::report_out_of_memory_on_terminate();
   restore_child_signal();
   if (const int err = detach_standard_input()) {
-    say_cannot_run({err, "/dev/null"});
+    say_cannot_run({err, dev_null_subject(err)});
     return 1;
   }
   tarsel::keep_descriptors_from_commands();
@@ -81,8 +100,7 @@ int main(int, char**) {
 
   // A report that never arrived must not look like one that did.
   if (const int err = tarsel::write_all(STDOUT_FILENO, bytes)) {
-    // Nothing is left to tell should standard error fail as well; the exit status still does.
-    (void)std::fprintf(stderr, "tarsel_probe: cannot write report: %s\n", std::strerror(err));
+    say(std::string("cannot write report: ") + std::strerror(err));
     return 1;
   }
   return 0;

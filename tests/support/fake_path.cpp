@@ -70,4 +70,14 @@ ScopedPath::~ScopedPath() {
     unsetenv("PATH");
 }
 
+ScopedWorkingDirectory::ScopedWorkingDirectory(const std::string& dir)
+    : saved_(std::filesystem::current_path().string()) {
+  std::filesystem::current_path(dir);
+}
+
+ScopedWorkingDirectory::~ScopedWorkingDirectory() {
+  std::error_code ignored;
+  std::filesystem::current_path(saved_, ignored);
+}
+
 }  // namespace tarsel::testing

@@ -52,4 +52,16 @@ class ScopedPath {
   bool had_ = false;
 };
 
+/// Makes `dir` the working directory for the lifetime of the object and then goes back.
+class ScopedWorkingDirectory {
+ public:
+  explicit ScopedWorkingDirectory(const std::string& dir);
+  ~ScopedWorkingDirectory();
+  ScopedWorkingDirectory(const ScopedWorkingDirectory&) = delete;
+  ScopedWorkingDirectory& operator=(const ScopedWorkingDirectory&) = delete;
+
+ private:
+  std::string saved_;
+};
+
 }  // namespace tarsel::testing

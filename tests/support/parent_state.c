@@ -4,20 +4,28 @@
 // Built for the machine that runs the tests, so that it can exec an emulator as well.
 //
 //   parent_state [--ignore-sigchld] [--ignore-sigpipe] [--block-signals] [--close=FD]
-//                [--reader-gone] [--nonblock-stdout] [--as-mib=N] [--nproc=N]
-//                [--unprivileged] [--free-fds=N] [--close-range-fails=ERRNO] [--no-proc]
-//                [--shell-not-executable] [--no-dev-null] -- PROGRAM [ARG...]
+//                [--reader-gone] [--nonblock-stdout] [--as-mib=N] [--as-kib=N] [--stack-kib=N] [--nproc=N]
+//                [--unprivileged] [--free-fds=N] [--leak-fds=FIRST-LAST] [--fd-limit=N]
+//                [--close-range-fails=ERRNO] [--clone-fails=ERRNO] [--no-proc]
+//                [--shell-not-executable] [--shell=FILE] [--no-dev-null] [--dev-null-mode=OCTAL]
+//                [--expect-closed=FIRST-LAST] -- PROGRAM [ARG...]
 //
 // Options take effect in the order given. --unprivileged makes a root launcher a user whom
 // RLIMIT_NPROC binds: a user id that no process on the machine has, since the limit counts all
 // of a user's processes (a daemon running as nobody would change what a row measures). It exits
 // 124 when it cannot become that user or the user may not run the program. --free-fds=N fills
 // the descriptor table, under a limit of 64, so that exactly N descriptors are left free.
+// --leak-fds=FIRST-LAST leaves those descriptors open on /dev/null, not close-on-exec, and
+// --fd-limit=N lowers the soft descriptor limit to N, whatever is open above it.
 // --close-range-fails=ERRNO (ENOSYS, EINVAL or EPERM) makes every close_range call fail so, as
-// on an older kernel or under a container's system call filter. --no-proc hides /proc under an
-// empty file system, --no-dev-null does so to /dev, as in a bare chroot, and
-// --shell-not-executable puts a file that cannot be executed where /bin/sh was, all in a mount
-// namespace of the launcher's own; they exit 124 when the launcher may not make one.
+// on an older kernel or under a container's system call filter; --clone-fails=EPERM does so to
+// clone and clone3, as a container profile that allows no new processes. --no-proc hides /proc
+// under an empty file system, --no-dev-null does so to /dev, as in a bare chroot,
+// --dev-null-mode=OCTAL leaves in that /dev a /dev/null of that mode owned by root, as mknod
+// makes one, --shell-not-executable puts a file that cannot be executed where /bin/sh was and
+// --shell=FILE puts FILE there, all in a mount namespace of the launcher's own; they exit 124
+// when the launcher may not make one. --expect-closed=FIRST-LAST is a check, not a state: it
+// exits 3, naming them, when any of those descriptors is open.
 #include <dirent.h>
 #include <errno.h>
 #include <grp.h>
@@ -34,6 +42,8 @@
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -116,8 +126,7 @@ static void drop_privileges(void) {
   }
 }
 
-// Every close_range call of this process and of what it execs fails with `error`.
-static void fail_close_range(const char* name) {
+static int errno_named(const char* name) {
   const int error = strcmp(name, "ENOSYS") == 0 ? ENOSYS : strcmp(name, "EINVAL") == 0 ? EINVAL
                     : strcmp(name, "EPERM") == 0  ? EPERM
                                                   : 0;
@@ -125,15 +134,60 @@ static void fail_close_range(const char* name) {
     errno = EINVAL;
     die(name);
   }
+  return error;
+}
+
+// Every call of system call `first` or `second` by this process and by what it execs fails with
+// the errno `name`.
+static void fail_calls(long first, long second, const char* name) {
+  const unsigned error = (unsigned)errno_named(name);
   struct sock_filter code[] = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_close_range, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (unsigned)error),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, (unsigned)first, 1, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, (unsigned)second, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | error),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
   const struct sock_fprog program = {sizeof code / sizeof code[0], code};
   if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
     die("seccomp");
+}
+
+// FIRST-LAST, two descriptor numbers.
+static void fd_range(const char* text, int* first, int* last) {
+  const char* dash = strchr(text, '-');
+  char head[32];
+  if (dash == NULL || (size_t)(dash - text) >= sizeof head) {
+    errno = EINVAL;
+    die(text);
+  }
+  memcpy(head, text, (size_t)(dash - text));
+  head[dash - text] = '\0';
+  *first = (int)number(head);
+  *last = (int)number(dash + 1);
+}
+
+static void leak_descriptors(const char* range) {
+  int first = 0, last = 0;
+  fd_range(range, &first, &last);
+  const int fd = open("/dev/null", O_RDONLY);
+  if (fd < 0) die("open /dev/null");
+  for (int n = first; n <= last; ++n) {
+    if (n != fd && dup2(fd, n) != n) die("dup2");
+  }
+  if (fd < first || fd > last) close(fd);
+}
+
+static void expect_closed(const char* range) {
+  int first = 0, last = 0, open_count = 0;
+  fd_range(range, &first, &last);
+  for (int n = first; n <= last; ++n) {
+    if (fcntl(n, F_GETFD) != -1) {
+      dprintf(STDERR_FILENO, "parent_state: descriptor %d reached this command\n", n);
+      ++open_count;
+    }
+  }
+  if (open_count > 0) _exit(3);
 }
 
 // A mount namespace of our own, where mounts change nothing outside; 124 when we may not.
@@ -179,6 +233,14 @@ int main(int argc, char** argv) {
       const rlim_t bytes = (rlim_t)number(opt + 9) << 20;
       const struct rlimit limit = {bytes, bytes};
       if (setrlimit(RLIMIT_AS, &limit) != 0) die("setrlimit");
+    } else if (strncmp(opt, "--as-kib=", 9) == 0) {
+      const rlim_t bytes = (rlim_t)number(opt + 9) << 10;
+      const struct rlimit limit = {bytes, bytes};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) die("setrlimit");
+    } else if (strncmp(opt, "--stack-kib=", 12) == 0) {
+      const rlim_t bytes = (rlim_t)number(opt + 12) << 10;
+      const struct rlimit limit = {bytes, bytes};
+      if (setrlimit(RLIMIT_STACK, &limit) != 0) die("setrlimit");
     } else if (strncmp(opt, "--nproc=", 8) == 0) {
       const rlim_t count = (rlim_t)number(opt + 8);
       const struct rlimit limit = {count, count};
@@ -187,14 +249,41 @@ int main(int argc, char** argv) {
       drop_privileges();
     } else if (strncmp(opt, "--free-fds=", 11) == 0) {
       fill_descriptors(number(opt + 11));
+    } else if (strncmp(opt, "--leak-fds=", 11) == 0) {
+      leak_descriptors(opt + 11);
+    } else if (strncmp(opt, "--fd-limit=", 11) == 0) {
+      struct rlimit limit;
+      if (getrlimit(RLIMIT_NOFILE, &limit) != 0) die("getrlimit");
+      limit.rlim_cur = (rlim_t)number(opt + 11);
+      if (setrlimit(RLIMIT_NOFILE, &limit) != 0) die("setrlimit");
+    } else if (strncmp(opt, "--expect-closed=", 16) == 0) {
+      expect_closed(opt + 16);
     } else if (strncmp(opt, "--close-range-fails=", 20) == 0) {
-      fail_close_range(opt + 20);
+      fail_calls(__NR_close_range, __NR_close_range, opt + 20);
+    } else if (strncmp(opt, "--clone-fails=", 14) == 0) {
+      fail_calls(__NR_clone, __NR_clone3, opt + 14);
     } else if (strcmp(opt, "--no-proc") == 0) {
       own_mounts();
       if (mount("none", "/proc", "tmpfs", 0, NULL) != 0) die("mount /proc");
     } else if (strcmp(opt, "--no-dev-null") == 0) {
       own_mounts();
       if (mount("none", "/dev", "tmpfs", 0, NULL) != 0) die("mount /dev");
+    } else if (strncmp(opt, "--dev-null-mode=", 16) == 0) {
+      char* end = NULL;
+      const long mode = strtol(opt + 16, &end, 8);
+      if (end == opt + 16 || *end != '\0' || mode < 0 || mode > 0777) {
+        errno = EINVAL;
+        die(opt);
+      }
+      own_mounts();
+      if (mount("none", "/dev", "tmpfs", 0, NULL) != 0) die("mount /dev");
+      // mknod's mode is cut by the umask; chmod's is not.
+      if (mknod("/dev/null", S_IFCHR | 0600, makedev(1, 3)) != 0 || chmod("/dev/null", (mode_t)mode) != 0) {
+        die("mknod /dev/null");
+      }
+    } else if (strncmp(opt, "--shell=", 8) == 0) {
+      own_mounts();
+      if (mount(opt + 8, "/bin/sh", NULL, MS_BIND, NULL) != 0) die("mount /bin/sh");
     } else if (strcmp(opt, "--shell-not-executable") == 0) {
       own_mounts();
       // A character device: execve refuses it with EACCES.
