@@ -242,20 +242,11 @@ TEST_F(ParentState, NoCommandCanStart) {
       {"two free descriptors", {"--free-fds=2"}, Outcome::SameReport},
       {"two free, no close_range (ENOSYS)", {"--close-range-fails=ENOSYS", "--free-fds=2"}, Outcome::SameReport},
       {"two free, no close-on-exec flag (EINVAL)", {"--close-range-fails=EINVAL", "--free-fds=2"}, Outcome::SameReport},
-      {"two free, close_range refused, no /proc", {"--no-proc", "--close-range-fails=EPERM", "--free-fds=2"},
-       Outcome::SameReport},
       // A bare chroot: every command's 2>/dev/null would fail, and the report call all missing.
       {"no /dev/null", {"--no-dev-null"}, Outcome::OneLineError,
        "tarsel_probe: cannot run commands: /dev/null: " + std::string(std::strerror(ENOENT))},
   };
   for (const Row& row : rows) {
-#if defined(__SANITIZE_ADDRESS__) || defined(TARSEL_SYSTEM_ALLOCATOR)
-    // The sanitizers read their settings, and LeakSanitizer its threads, from /proc.
-    if (row.state.front() == "--no-proc") {
-      skip(row.name, "the sanitizers cannot work without /proc");
-      continue;
-    }
-#endif
     const ProcessResult r = run(row.state);
     if (!not_set_up(row.name, r)) check(row, r, report);
   }
@@ -299,17 +290,27 @@ TEST_F(ParentState, LeakedDescriptorsNeverReachCommands) {
   const Row rows[] = {
       {"leaked, close_range", with({}), Outcome::SameReport},
       {"leaked, close_range refused, /proc", with({"--close-range-fails=EPERM"}), Outcome::SameReport},
-      // Without /proc only the numbers below the limit can be walked: the leak stays below it.
-      {"leaked below the limit, close_range refused, no /proc",
-       {"--no-proc", "--leak-fds=3-42", "--close-range-fails=EPERM"}, Outcome::SameReport},
   };
   for (const Row& row : rows) {
+    const ProcessResult r = run(row.state);
+    if (!not_set_up(row.name, r)) check(row, r, report);
+  }
+  SKIP_ROWS_NOT_RUN();
+}
+
+// Without /proc and without close_range, every number below the descriptor limit is walked:
+// the table is still freed for the commands, and a leak below the limit still kept from them.
+TEST_F(ParentState, DescriptorsWithoutProc) {
 #if defined(__SANITIZE_ADDRESS__) || defined(TARSEL_SYSTEM_ALLOCATOR)
-    if (row.state.front() == "--no-proc") {
-      skip(row.name, "the sanitizers cannot work without /proc");
-      continue;
-    }
+  GTEST_SKIP() << "the sanitizers cannot work without /proc: they read their settings, and LeakSanitizer its threads, there";
 #endif
+  fakes.add_program("node", "v=$(exec " + std::string(PARENT_STATE_BIN) + " --expect-closed=3-42 -- /bin/echo v20.11.0); echo \"$v\"");
+  const std::string report = clean_report();
+  const Row rows[] = {
+      {"two free", {"--no-proc", "--close-range-fails=EPERM", "--free-fds=2"}, Outcome::SameReport},
+      {"3-42 leaked", {"--no-proc", "--leak-fds=3-42", "--close-range-fails=EPERM"}, Outcome::SameReport},
+  };
+  for (const Row& row : rows) {
     const ProcessResult r = run(row.state);
     if (!not_set_up(row.name, r)) check(row, r, report);
   }
