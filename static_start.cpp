@@ -7,6 +7,13 @@
 // path: under a tight address-space limit the process would die by SIGSEGV. Memory that runs
 // out that early is said as it is everywhere else. Once the program's constructors run, a
 // failure is returned to the caller, which handles it as in the dynamic build.
+//
+// Not covered: the C library sets up thread-local storage before even these allocations, with
+// sbrk and mmap of its own, and when that fails it ends the process itself ("Fatal glibc error:
+// Cannot allocate TLS block", exit 127). Nothing of ours can run there: without that storage
+// not even a system call's error can be recorded. On amd64 that is an address-space limit of
+// about 1,460 to 1,495 KiB; below it the kernel cannot start the binary at all, and from about
+// 1,496 KiB up to the report the run says out of memory.
 #include <cstddef>
 
 #include "out_of_memory.hpp"

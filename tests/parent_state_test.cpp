@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -356,7 +357,15 @@ TEST_F(ParentState, ShellThatRunsNothing) {
 }
 
 // Under a tiny stack the shell dies by SIGSEGV now and then, and the tool may die in the loader
-// or the C library itself. Whatever happens, never a report with runtimes missing.
+// or the C library itself. Whatever happens, never a report with runtimes missing. A version
+// query's shell may die after the check of the shell passed, which looks like a runtime that
+// crashed: only the versions may then be missing.
+// The report with every version answer left out: which runtimes are installed, and where.
+std::string without_versions(const std::string& report) {
+  static const std::regex version(R"((MoonBit : ).*|( \[X\] \S+) \([^)]*\))");
+  return std::regex_replace(report, version, "$1$2");
+}
+
 TEST_F(ParentState, TinyStack) {
   if (testing::tool_is_emulated()) GTEST_SKIP() << "the emulator keeps a stack of its own";
 #if defined(__SANITIZE_ADDRESS__) || defined(TARSEL_SYSTEM_ALLOCATOR)
@@ -373,7 +382,7 @@ TEST_F(ParentState, TinyStack) {
       const bool failed = WIFEXITED(r.status) && WEXITSTATUS(r.status) == 1;
       EXPECT_TRUE(died || reported || failed);
       if (reported) {
-        EXPECT_EQ(r.out, report);
+        EXPECT_EQ(without_versions(r.out), without_versions(report));
       }
       if (failed) {
         EXPECT_EQ(r.out, "");
