@@ -155,16 +155,15 @@ static void fail_calls(long first, long second, const char* name) {
 
 // FIRST-LAST, two descriptor numbers.
 static void fd_range(const char* text, int* first, int* last) {
-  const char* dash = strchr(text, '-');
-  char head[32];
-  if (dash == NULL || (size_t)(dash - text) >= sizeof head) {
+  char* end = NULL;
+  errno = 0;
+  const long from = strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '-' || from < 0 || from > 1 << 20) {
     errno = EINVAL;
     die(text);
   }
-  memcpy(head, text, (size_t)(dash - text));
-  head[dash - text] = '\0';
-  *first = (int)number(head);
-  *last = (int)number(dash + 1);
+  *first = (int)from;
+  *last = (int)number(end + 1);
 }
 
 static void leak_descriptors(const char* range) {
