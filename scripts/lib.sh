@@ -9,6 +9,25 @@ jobs=$(nproc 2>/dev/null || echo 2)
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
 
+# learn_place: TARSEL_CHROOT and TARSEL_MOUNTS, each "yes" or "no: REASON" (scripts/place),
+# tried once and exported, so that the tests take the same answers.
+learn_place() {
+  TARSEL_CHROOT=$(bash "$repo/scripts/place" chroot)
+  TARSEL_MOUNTS=$(bash "$repo/scripts/place" mounts)
+  export TARSEL_CHROOT TARSEL_MOUNTS
+}
+
+# why_no_roots: nothing where a fresh root can be made and entered here (mounts and chroot,
+# scripts/place), else why not, on one line.
+why_no_roots() {
+  local mounts chroot
+  mounts=$(bash "$repo/scripts/place" mounts) chroot=$(bash "$repo/scripts/place" chroot)
+  { [ "$mounts" = yes ] || echo "mounts: ${mounts#no: }"; [ "$chroot" = yes ] || echo "chroot: ${chroot#no: }"; } | paste -sd';' | sed 's/;/; /g'
+}
+
+# The capabilities a container's root has by default: no sys_admin, so no mounts.
+container_capabilities=-all,+chown,+dac_override,+fowner,+fsetid,+kill,+setgid,+setuid,+setpcap,+setfcap,+net_bind_service,+net_raw,+sys_chroot,+mknod,+audit_write
+
 # Lets apt install the libraries of these Debian architectures beside the machine's own.
 enable_architectures() {
   for arch in "$@"; do

@@ -9,7 +9,9 @@
 set -euo pipefail
 build=$1 version=$2 arch=$3
 skip() { echo "skipped: $*"; exit 77; }
-[ "$(id -u)" -eq 0 ] || skip "piuparts builds a chroot, which needs root"
+. "$(dirname "$0")/support/place.sh"
+require_place mounts "piuparts' chroot"
+require_place chroot "piuparts' chroot"
 command -v piuparts >/dev/null || skip "piuparts is not installed (scripts/test installs it)"
 
 . /etc/os-release

@@ -4,15 +4,13 @@
 # The static binary in a root that holds no C library at all: only busybox-static (its sh and its
 # which), the binary, fake runtimes and /dev/null. Its report there is the dynamic binary's on
 # this machine for the same fakes, found at the same paths. Then the same root without
-# /dev/null: the error line, exit 1, and no command run. Needs root, for chroot and mknod.
+# /dev/null: the error line, exit 1, and no command run. Needs chroot and mknod.
 # Usage: static_chroot_test.sh STATIC_BINARY DYNAMIC_BINARY BUSYBOX
 set -euo pipefail
 static=$1 dynamic=$2 busybox=${3:-}
 fail() { echo "FAIL: $*" >&2; exit 1; }
-if [ "$(id -u)" -ne 0 ]; then
-  echo "skipped: a chroot needs root"
-  exit 77
-fi
+. "$(dirname "$0")/support/place.sh"
+require_place chroot "the bare root"
 chroot=$(command -v chroot)
 if [ ! -x "$busybox" ]; then
   echo "skipped: no busybox-static to make the root of (scripts/test unpacks Debian's into the build folder)"
@@ -36,7 +34,7 @@ fake moon 'echo "moon 0.1.0 (abc1234 2026-11-30)"'
 fake node 'echo v20.11.0'
 fake wasmtime 'echo "wasmtime 27.0.0 (8eefa2ba9 2024-11-20)"'
 fake deno 'echo "deno 2.1.4 (stable, release, x86_64-unknown-linux-gnu)"; echo "v8 13.0.245.12-rusty"'
-mknod -m 666 "$root/dev/null" c 1 3
+mknod -m 666 "$root/dev/null" c 1 3 2>"$root.err" || { echo "skipped: the bare root's /dev/null: $(cat "$root.err")"; rm -f "$root.err"; exit 77; }
 
 # On the host, the same fakes at the same path: a link from that path into the root's folder.
 mkdir -p "$(dirname "$fakes")"

@@ -4,13 +4,16 @@
 # The static build's .rpm, as rpm itself installs it: into a scratch rpm database and root,
 # rpm -V finds every file as packaged, the installed binary gives the build's report, and
 # rpm -e takes away everything it put there. It requires /bin/sh and nothing else, which no
-# package in the scratch database provides: the install is told so (--nodeps).
+# package in the scratch database provides: the install is told so (--nodeps). rpm --root
+# chroots, so this runs only where chroot works.
 # Usage: static_rpm_test.sh BUILD_DIR STATIC_BINARY [EMULATOR...]
 set -euo pipefail
 build=$1 binary=$2
 shift 2
 emulator=("$@")
 fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/support/place.sh"
+require_place chroot "rpm --root"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
