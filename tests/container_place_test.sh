@@ -10,8 +10,10 @@ build=$1 version=$2 arch=$3 tests_binary=$4
 here=$(dirname "$0")
 source "$here/../scripts/lib.sh"
 fail() { echo "FAIL: $*" >&2; exit 1; }
-if ! setpriv --bounding-set="$container_capabilities" true 2>/dev/null; then
-  echo "skipped: only root can take capabilities away for the rest of a run (setpriv --bounding-set)"
+# A container's root still has some capabilities; a user without any has nothing to give up.
+effective=$(setpriv --bounding-set="$container_capabilities" grep '^CapEff:' /proc/self/status 2>/dev/null || true)
+if [ -z "$effective" ] || [[ $effective =~ ^CapEff:[[:space:]]*0+$ ]]; then
+  echo "skipped: a container's root keeps some capabilities, and this user has none to start from"
   exit 77
 fi
 as_container() { env -u TARSEL_CHROOT -u TARSEL_MOUNTS setpriv --bounding-set="$container_capabilities" "$@"; }
