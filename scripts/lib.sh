@@ -92,7 +92,11 @@ toolchain_file() {
 emulated() { grep -q '^set(TARSEL_QEMU qemu' "$(toolchain_file "$1")"; }
 
 # candidate PACKAGE: the version apt would install, "(none)" or nothing when it knows none.
-candidate() { apt-cache policy "$1" 2>/dev/null | sed -n 's/^ *Candidate: //p'; }
+candidate() { apt_policy "$1" | sed -n 's/^ *Candidate: //p'; }
+
+# apt_policy PACKAGE...: apt-cache policy in the C locale: its labels are translated otherwise,
+# and under another language no "Candidate:" would be found.
+apt_policy() { LC_ALL=C apt-cache policy "$@" 2>/dev/null; }
 
 # multiarch_libraries ARCH: the target's libraries a cross build takes from multiarch packages.
 multiarch_libraries() { printf '%s\n' "libmimalloc-dev:$1" "libgtest-dev:$1" "libstdc++6:$1"; }
@@ -108,7 +112,7 @@ uses_sysroot() {
   native=$(dpkg --print-architecture)
   [ "$arch" != "$native" ] || return 1
   # One question to apt for both: each rebuilds its cache where it keeps none.
-  mapfile -t candidates < <(apt-cache policy "libc6:$native" "libc6:$arch" 2>/dev/null | sed -n 's/^ *Candidate: //p')
+  mapfile -t candidates < <(apt_policy "libc6:$native" "libc6:$arch" | sed -n 's/^ *Candidate: //p')
   [ "${#candidates[@]}" -eq 2 ] && [ "${candidates[0]}" = "${candidates[1]}" ] || return 0
   mapfile -t libraries < <(multiarch_libraries "$arch")
   is_installed "${libraries[@]}" && return 1
