@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -400,6 +401,11 @@ TEST_F(ParentState, TinyStack) {
 // get the clean report first, so that a failure under the limit is the tool's answer, not the
 // emulator's or the loader's.
 TEST_F(ParentState, ProcessLimitUnprivileged) {
+  // Only root can become a user that no process has; any other user's limit counts its other
+  // processes too (the rest of the suite), and leaves qemu-user no room for its own thread.
+  if (testing::tool_is_emulated() && geteuid() != 0) {
+    GTEST_SKIP() << "without root the limit counts this user's other processes, and leaves the emulator no thread";
+  }
   const std::string report = clean_report();
   const ReadableCopy tool;
   fakes.set_mode("", 0755);
