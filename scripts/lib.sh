@@ -160,7 +160,11 @@ pinned_version() {
 
 # static_name BUILD_DIR KEY: the name the build's static-names gives its static release file
 # KEY (tarball, the top folder's and the tarball's name without .tar.gz; rpm).
-static_name() { sed -n "s/^$2=//p" "$1/static-names"; }
+# Fails, saying so, for a folder without a static build.
+static_name() {
+  [ -f "$1/static-names" ] || { echo "$1 has no static build (its configure found no static libraries: scripts/static-libraries ARCH $1/static-libraries, then configure again)" >&2; return 1; }
+  sed -n "s/^$2=//p" "$1/static-names"
+}
 
 # clone_commit DIR COMMIT: a clone of the checkout in DIR at COMMIT, sharing no files with it.
 clone_commit() {
