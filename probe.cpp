@@ -39,8 +39,6 @@ using Pipe = std::unique_ptr<FILE, ClosePipe>;
 
 constexpr std::size_t kInitialCapacity = 4096;
 
-// The shell popen runs every command line with.
-constexpr char kShell[] = "/bin/sh";
 
 Bytes allocate_bytes(std::size_t size) {
   Bytes bytes(static_cast<char*>(std::malloc(size)));
@@ -79,7 +77,7 @@ bool shell_file_is_cause(int err) {
       return true;
     case EACCES: case EPERM: {
       struct stat st {};
-      return stat(kShell, &st) != 0 || !S_ISREG(st.st_mode) || faccessat(AT_FDCWD, kShell, X_OK, AT_EACCESS) != 0;
+      return stat(kShellPath, &st) != 0 || !S_ISREG(st.st_mode) || faccessat(AT_FDCWD, kShellPath, X_OK, AT_EACCESS) != 0;
     }
     default:
       return false;
@@ -98,7 +96,7 @@ ShellTrial try_shell() noexcept {
   pid_t pid = 0;
   trial.start_error = posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   if (trial.start_error == 0) trial.start_error = posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  if (trial.start_error == 0) trial.start_error = posix_spawn(&pid, kShell, &quiet, nullptr, argv, environ);
+  if (trial.start_error == 0) trial.start_error = posix_spawn(&pid, kShellPath, &quiet, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&quiet);
   if (trial.start_error == 0) {
     while (waitpid(pid, &trial.status, 0) == -1) {
@@ -128,7 +126,7 @@ FILE* start(const char* cmd_c, CommandOutcome& outcome) {
     if (cause == ENOMEM) {
       if (const int shell = try_shell().start_error) {
         cause = shell;
-        if (shell_file_is_cause(shell)) outcome.start_subject = kShell;
+        if (shell_file_is_cause(shell)) outcome.start_subject = kShellPath;
       }
     }
     if (!is_passing(cause) || retry == kStartRetries) {

@@ -8,6 +8,9 @@
 
 namespace tarsel {
 
+/// The shell popen runs every command line with.
+inline constexpr char kShellPath[] = "/bin/sh";
+
 /// What running one command line came to. Exactly one of three things happened: the command
 /// ran and gave output; it ran and gave none (failed, or printed only white space); or it could
 /// not be started or waited for at all (`start_error` is set).

@@ -33,15 +33,13 @@ std::u16string_view runtime_version_flag(RuntimeKind kind) {
 
 namespace {
 
-constexpr char kShell[] = "/bin/sh";
-
 // A command ended in a way that may be the shell's doing rather than the program's: unless the
 // shell runs when started by itself, no command can run as written.
 void require_working_shell() {
   const ShellTrial trial = try_shell();
   if (trial.start_error == ENOMEM) throw_bad_alloc();
-  if (trial.start_error != 0) throw CannotRunCommands{trial.start_error, kShell};
-  if (trial.status != 0) throw CannotRunCommands{0, kShell, trial.status};
+  if (trial.start_error != 0) throw CannotRunCommands{trial.start_error, kShellPath};
+  if (trial.status != 0) throw CannotRunCommands{0, kShellPath, trial.status};
 }
 
 // The signal that ended the command: the shell's own end, or the one the shell reports as 128 +
@@ -94,7 +92,7 @@ std::optional<std::u16string> look_up(const std::u16string& name) {
   // The shell's own answer is 0 or 1; any other end (its loader's 127, a signal) is a shell that
   // ran nothing.
   CommandOutcome shell = run_on_host(u"command -v " + name + u" 2>/dev/null || exit 1");
-  if (shell.exit_code != 0 && shell.exit_code != 1) throw CannotRunCommands{0, kShell, wait_status(shell)};
+  if (shell.exit_code != 0 && shell.exit_code != 1) throw CannotRunCommands{0, kShellPath, wait_status(shell)};
   // An empty entry in PATH is the working directory: there the shell prints the bare name, where
   // a `which` prints "./NAME". A shell function or built-in is printed bare too, and is no program.
   return shell.output ? as_which_shows(std::move(*shell.output)) : std::nullopt;
