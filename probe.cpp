@@ -39,7 +39,6 @@ using Pipe = std::unique_ptr<FILE, ClosePipe>;
 
 constexpr std::size_t kInitialCapacity = 4096;
 
-
 Bytes allocate_bytes(std::size_t size) {
   Bytes bytes(static_cast<char*>(std::malloc(size)));
   if (!bytes) throw_bad_alloc();

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <string>
 
-#include "out_of_memory.hpp"
 #include "probe.hpp"
 #include "utf.hpp"
 
@@ -37,7 +36,6 @@ namespace {
 // shell runs when started by itself, no command can run as written.
 void require_working_shell() {
   const ShellTrial trial = try_shell();
-  if (trial.start_error == ENOMEM) throw_bad_alloc();
   if (trial.start_error != 0) throw CannotRunCommands{trial.start_error, kShellPath};
   if (trial.status != 0) throw CannotRunCommands{0, kShellPath, trial.status};
 }
@@ -56,10 +54,8 @@ int wait_status(const CommandOutcome& outcome) {
 }
 
 // A command that never ran says nothing about the host; reporting on would be reporting a guess.
-// The kernel's ENOMEM for a child is memory that ran out, as for the capture's own buffers.
 CommandOutcome run_on_host(const std::u16string& command) {
   CommandOutcome outcome = run_command(command);
-  if (outcome.start_error == ENOMEM) throw_bad_alloc();
   if (outcome.start_error != 0) throw CannotRunCommands{outcome.start_error, outcome.start_subject};
   // Programs rarely die by a signal; a shell that dies before running them does.
   if (killed_by(outcome) != 0) require_working_shell();

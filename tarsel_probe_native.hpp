@@ -25,8 +25,8 @@ struct CannotRunCommands {
 };
 
 /// Looks `kind` up with `which` (with the shell's `command -v` where the shell can find or run
-/// no `which`) and, when found, asks it for its version. Throws CannotRunCommands, and
-/// std::bad_alloc when memory runs out, for a child as for the capture.
+/// no `which`) and, when found, asks it for its version. Throws CannotRunCommands (ENOMEM among
+/// them, the kernel's for a child: memory that ran out), and std::bad_alloc as the capture does.
 RuntimeProbe probe_runtime(RuntimeKind kind);
 
 /// Asks the toolchain for its version, then probes every runtime in kind order. Throws as

@@ -25,6 +25,13 @@ why_no_roots() {
   { [ "$mounts" = yes ] || echo "mounts: ${mounts#no: }"; [ "$chroot" = yes ] || echo "chroot: ${chroot#no: }"; } | paste -sd';' | sed 's/;/; /g'
 }
 
+# require_roots SCRIPT: ends SCRIPT, saying why, where no fresh root can be made and entered.
+require_roots() {
+  local no_roots
+  no_roots=$(why_no_roots)
+  [ -z "$no_roots" ] || { echo "$1 makes and enters a root, which this place does not allow: $no_roots" >&2; exit 1; }
+}
+
 # The capabilities a container's root has by default: no sys_admin, so no mounts.
 container_capabilities=-all,+chown,+dac_override,+fowner,+fsetid,+kill,+setgid,+setuid,+setpcap,+setfcap,+net_bind_service,+net_raw,+sys_chroot,+mknod,+audit_write
 
