@@ -1,21 +1,24 @@
 # SPDX-FileCopyrightText: 2026 tarsel_probe developers
 # SPDX-License-Identifier: Apache-2.0
 # tarsel_probe_static: the program linked fully static, for systems without Debian's libraries
-# (another C library, or none at all). Built where scripts/static-libraries has put the target's
+# (another C library, or none at all). Built where steps/static-libraries has put the target's
 # C library and mimalloc's source into TARSEL_STATIC_LIBRARIES:
-#   bash scripts/static-libraries ARCH BUILD_DIR/static-libraries
+#   bash steps/static-libraries ARCH BUILD_DIR/static-libraries
 # Position-independent (-static-pie) where the C library has the start file for it (rcrt1.o);
 # elsewhere plainly -static. The C++ runtime, libgcc and libbacktrace are the compiler's own
 # static archives, as in the dynamic build; mimalloc is compiled here from Debian's source.
 set(TARSEL_STATIC_LIBRARIES ${PROJECT_BINARY_DIR}/static-libraries CACHE PATH
-    "Folder of scripts/static-libraries for the static build")
+    "Folder of steps/static-libraries for the static build")
 set(static_libc ${TARSEL_STATIC_LIBRARIES}/libc/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE})
 if(TARSEL_SANITIZE OR NOT EXISTS ${TARSEL_STATIC_LIBRARIES}/versions)
+  # No static binary: no static facts of an earlier configure stay behind in the hand-over.
+  file(GLOB stale_facts ${TARSEL_HAND_OVER}/static-*)
+  file(REMOVE ${stale_facts})
   return()
 endif()
 if(NOT CMAKE_LIBRARY_ARCHITECTURE OR NOT EXISTS ${static_libc}/libc.a)
   message(FATAL_ERROR "${TARSEL_STATIC_LIBRARIES} holds no C library for ${CMAKE_LIBRARY_ARCHITECTURE}: "
-                      "run scripts/static-libraries ${TARSEL_DEB_ARCH} ${TARSEL_STATIC_LIBRARIES}")
+                      "run steps/static-libraries ${TARSEL_DEB_ARCH} ${TARSEL_STATIC_LIBRARIES}")
 endif()
 file(READ ${TARSEL_STATIC_LIBRARIES}/versions static_versions)
 string(REGEX MATCH "mimalloc=([^ \n]+)" _ "${static_versions}")
@@ -54,7 +57,7 @@ elseif(NOT TARSEL_STATIC_KIND MATCHES "^(static|static-pie)$" OR
   message(FATAL_ERROR "TARSEL_STATIC_KIND=${TARSEL_STATIC_KIND} cannot be built for ${TARSEL_DEB_ARCH}")
 endif()
 # For the tests and the release: which of the two this target's static build is.
-file(WRITE ${PROJECT_BINARY_DIR}/static-kind "${TARSEL_STATIC_KIND}\n")
+tarsel_hand_over(static-kind ${TARSEL_STATIC_KIND})
 
 # tarsel_static_executable(NAME SOURCE...): an executable linked like tarsel_probe_static.
 # -B and -L take the start files and libc.a from the unpacked C library before the compiler's
@@ -70,18 +73,11 @@ function(tarsel_static_executable name)
 endfunction()
 
 tarsel_static_executable(tarsel_probe_static ${PROJECT_SOURCE_DIR}/cmd/main/main.cpp)
-target_link_options(tarsel_probe_static PRIVATE LINKER:-Map=${PROJECT_BINARY_DIR}/tarsel_probe_static.map)
+tarsel_record_link(tarsel_probe_static static-link-line)
 # The C library's files and mimalloc's archive, which no installed package owns, with what
-# they came from, for the embedded-code list.
+# they came from, for steps/embedded-code.
 file(REAL_PATH ${TARSEL_STATIC_LIBRARIES} static_libraries_path)
 file(STRINGS ${TARSEL_STATIC_LIBRARIES}/owners owner_lines)
 list(TRANSFORM owner_lines PREPEND ${static_libraries_path}/)
 list(JOIN owner_lines "\n" static_owners)
-file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/static-owners CONTENT "${static_owners}\n$<TARGET_FILE:tarsel_mimalloc_static>\tmimalloc\t${mimalloc_version}\tsource\tmimalloc\t${mimalloc_version}\n")
-add_custom_command(TARGET tarsel_probe_static POST_BUILD
-                   COMMAND ${CMAKE_COMMAND} -DMAP=${PROJECT_BINARY_DIR}/tarsel_probe_static.map
-                           -DOWN_DIR=${PROJECT_BINARY_DIR} -DOUT_DIR=${PROJECT_BINARY_DIR} -DPREFIX=static-
-                           -DOWNERS=${PROJECT_BINARY_DIR}/static-owners
-                           -DSCRIPTS_DIR=${PROJECT_SOURCE_DIR}/scripts
-                           -P ${PROJECT_SOURCE_DIR}/packaging/embedded_code.cmake
-                   VERBATIM)
+file(GENERATE OUTPUT ${TARSEL_HAND_OVER}/static-owners CONTENT "${static_owners}\n$<TARGET_FILE:tarsel_mimalloc_static>\tmimalloc\t${mimalloc_version}\tsource\tmimalloc\t${mimalloc_version}\n")

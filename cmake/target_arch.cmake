@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: Apache-2.0
 # TARSEL_DEB_ARCH: the Debian name of the architecture the compiler builds for, taken from the
 # compiler's target triple through dpkg's own table, never from the machine doing the build. It
-# is also written to target-arch in the build folder, for the scripts.
+# is also handed over to the release (arch). A cross build names it too (TARSEL_ARCH), and the
+# two must agree.
 # TARSEL_SIZE_T_MANGLING: the letter the Itanium C++ ABI mangles std::size_t as on the target
 # (operator new's symbol is named after it), found by compiling for the target.
 execute_process(COMMAND ${CMAKE_C_COMPILER} -dumpmachine
@@ -16,7 +17,10 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env CC=${CMAKE_C_COMPILER}
 if(failed OR TARSEL_DEB_ARCH STREQUAL "")
   message(FATAL_ERROR "dpkg-architecture knows no Debian architecture for the target ${target_triple}")
 endif()
-file(WRITE ${PROJECT_BINARY_DIR}/target-arch "${TARSEL_DEB_ARCH}\n")
+if(TARSEL_ARCH AND NOT TARSEL_ARCH STREQUAL TARSEL_DEB_ARCH)
+  message(FATAL_ERROR "TARSEL_ARCH is ${TARSEL_ARCH}, and the compiler ${CMAKE_C_COMPILER} targets ${TARSEL_DEB_ARCH}")
+endif()
+tarsel_hand_over(arch ${TARSEL_DEB_ARCH})
 
 include(CheckCXXSourceCompiles)
 foreach(candidate "unsigned int:j" "unsigned long:m" "unsigned long long:y")

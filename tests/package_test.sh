@@ -21,9 +21,11 @@ for f in opt/tarsel/bin/tarsel_probe opt/tarsel/share/man/man1/tarsel_probe.1.gz
 done
 
 cpack --config "$build/CPackConfig.cmake" -B "$scratch/pkg" >/dev/null
-deb="$scratch/pkg/tarsel-probe_${version}_${arch}.deb"
+deb="$scratch/pkg/$("$repo/steps/handed" "$build" deb)"
+ddeb="$scratch/pkg/$("$repo/steps/handed" "$build" ddeb)"
+[ "${deb##*/}" = "tarsel-probe_${version}_${arch}.deb" ] || fail "the build names its package ${deb##*/}"
 [ -f "$deb" ] || fail "no $(basename "$deb"); cpack made: $(ls "$scratch/pkg")"
-[ -f "$scratch/pkg/tarsel-probe-dbgsym_${version}_${arch}.ddeb" ] || fail "no dbgsym package for $arch"
+[ -f "$ddeb" ] || fail "no dbgsym package for $arch; cpack made: $(ls "$scratch/pkg")"
 [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "Architecture: $(dpkg-deb -f "$deb" Architecture)"
 dpkg -x "$deb" "$scratch/root"
 files=$(cd "$scratch/root" && find . -type f | sort)
@@ -46,7 +48,6 @@ actual=$(elf_kind "$scratch/root/usr/bin/tarsel_probe") expected_kind=$(elf_kind
 [ "$actual" = "$expected_kind" ] || fail "packaged binary is $actual, but $arch's C library is $expected_kind"
 
 # The dbgsym package holds the debug file of this very binary, under paths its md5sums can check.
-ddeb="$scratch/pkg/tarsel-probe-dbgsym_${version}_${arch}.ddeb"
 build_id=$(readelf -n "$scratch/root/usr/bin/tarsel_probe" | sed -n 's/^ *Build ID: *//p')
 dpkg -x "$ddeb" "$scratch/dbgsym"
 [ -f "$scratch/dbgsym/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug" ] || fail "no debug file for build ID $build_id"
@@ -64,7 +65,7 @@ done
 [ "$(readlink "$scratch/dbgsym/usr/share/doc/tarsel-probe-dbgsym")" = tarsel-probe ] ||
   fail "dbgsym package: usr/share/doc/tarsel-probe-dbgsym is no link to tarsel-probe"
 
-# Code of other packages in the binary. The build's record of it (embedded-code, which the
+# Code of other packages in the binary. The release's account of it (steps/embedded-code, which the
 # copyright file, Static-Built-Using, the SBOM and the build record all read) names exactly what
 # the linker's map says the link took from outside the build: each static archive that gave
 # members and each start file loaded whole. Each has a paragraph in the copyright file, the
@@ -73,7 +74,8 @@ map="$build/tarsel_probe.map"
 [ -f "$map" ] || fail "no link map $map"
 linked=$(linked_files "$map" "$build" | grep -v "^$(realpath "$build")/" || true)
 [ -n "$linked" ] || fail "the link map names no code from outside the build"
-recorded=$(cut -f1 "$build/embedded-code" | sort)
+embedded=$(bash "$repo/steps/embedded-code" "$build")
+recorded=$(cut -f1 <<<"$embedded" | sort)
 [ "$(sed 's|.*/||' <<<"$linked" | sort)" = "$recorded" ] ||
   fail "embedded-code names $(paste -sd' ' <<<"$recorded"), the link took $(paste -sd' ' <<<"$linked")"
 while read -r path; do
@@ -81,10 +83,10 @@ while read -r path; do
   grep -Eq "^Files:.*[[:space:]]$(sed 's/[.+]/\\&/g' <<<"$name")([[:space:]]|\$)" "$scratch/root/usr/share/doc/tarsel-probe/copyright" ||
     fail "copyright has no paragraph for $name, which the link took from $path"
   owner=$(dpkg-query -S "$path" 2>/dev/null | sed 's/: .*//;s/, .*//;s/:.*//') || fail "$path belongs to no package"
-  [ "$(awk -F'\t' -v n="$name" '$1 == n { print $2 }' "$build/embedded-code")" = "$owner" ] ||
+  [ "$(awk -F'\t' -v n="$name" '$1 == n { print $2 }' <<<"$embedded")" = "$owner" ] ||
     fail "embedded-code's package for $name is not $owner, which dpkg says owns $path"
 done <<<"$linked"
-expected_field=$(awk -F'\t' '{ print $5 " (= " $6 ")" }' "$build/embedded-code" | sort -u | paste -sd, | sed 's/,/, /g')
+expected_field=$(awk -F'\t' '{ print $5 " (= " $6 ")" }' <<<"$embedded" | LC_ALL=C sort -u | paste -sd, | sed 's/,/, /g')
 actual_field=$(dpkg-deb -f "$deb" Static-Built-Using)
 [ "$actual_field" = "$expected_field" ] || fail "Static-Built-Using: '$actual_field', embedded-code says '$expected_field'"
 
@@ -115,7 +117,7 @@ case "$properties" in
 esac
 
 # lintian learns Static-Built-Using, which dpkg knows and Debian 12's lintian does not yet.
-lintian_tags=$(lintian --include-dir "$repo/packaging/lintian" --pedantic -I --fail-on error,warning \
+lintian_tags=$(lintian --include-dir "$repo/packaging/deb/lintian" --pedantic -I --fail-on error,warning \
   "$deb" "$ddeb" 2>/dev/null) || fail "lintian: $lintian_tags"
 # Built as Debian hardens its packages: lintian finds every flag's mark in the binary.
 ! grep -q 'hardening-' <<<"$lintian_tags" || fail "lintian: $(grep 'hardening-' <<<"$lintian_tags")"

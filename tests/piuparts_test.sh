@@ -14,21 +14,20 @@ require_place mounts "piuparts' chroot"
 require_place chroot "piuparts' chroot"
 command -v piuparts >/dev/null || skip "piuparts is not installed (scripts/test installs it)"
 
+. "$(dirname "$0")/../steps/apt.sh"
 . /etc/os-release
 release=${VERSION_CODENAME:?no VERSION_CODENAME in /etc/os-release}
 # The repository apt takes this release's own packages from, as apt itself reads its sources.
-mirror=$(apt-get indextargets --format '$(REPO_URI) $(CODENAME) $(COMPONENT)' 'Identifier: Packages' |
-  awk -v r="$release" '$2 == r && $3 == "main" { print $1; exit }')
+mirror=$(sources_lines "$release" | awk -v r="$release" '$3 == r { print $2; exit }')
 [ -n "$mirror" ] || skip "apt's sources have no main component of $release"
 piuparts_apt=()
-# Check-Valid-Until is an apt setting the chroot takes over from the machine as it is.
-eval "$(apt-config shell check_valid Acquire::Check-Valid-Until)"
-[ "${check_valid:-true}" != false ] || piuparts_apt+=(--no-check-valid-until)
+# The chroot's apt reads the repositories as this machine's does.
+[ -z "$(validity_settings)" ] || piuparts_apt+=(--no-check-valid-until)
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cpack --config "$build/CPackConfig.cmake" -B "$scratch/pkg" >/dev/null 2>&1
-deb="$scratch/pkg/tarsel-probe_${version}_${arch}.deb"
+deb="$scratch/pkg/$("$(dirname "$0")/../steps/handed" "$build" deb)"
 [ -f "$deb" ] || { echo "FAIL: cpack made no $(basename "$deb")" >&2; exit 1; }
 
 cache=/var/cache/tarsel_probe/piuparts

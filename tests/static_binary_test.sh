@@ -39,9 +39,10 @@ map="$build/tarsel_probe_static.map"
 [ -f "$map" ] || fail "no link map $map"
 own=$(realpath "$build")
 linked=$(linked_files "$map" "$build" | grep -v -e "^$own/libtarsel_probe_lib\.a\$" -e "^$own/CMakeFiles/" || true)
-recorded=$(cut -f1 "$build/static-embedded-code" | sort)
+embedded=$(bash "$(dirname "$0")/../steps/embedded-code" --static "$build")
+recorded=$(cut -f1 <<<"$embedded" | sort)
 [ "$(sed 's|.*/||' <<<"$linked" | sort)" = "$recorded" ] ||
-  fail "static-embedded-code names $(paste -sd' ' <<<"$recorded"), the link took $(paste -sd' ' <<<"$linked")"
+  fail "steps/embedded-code names $(paste -sd' ' <<<"$recorded"), the link took $(paste -sd' ' <<<"$linked")"
 libraries=$(realpath "$build/static-libraries")
 while read -r path; do
   name=${path##*/}
@@ -52,11 +53,11 @@ while read -r path; do
     */libtarsel_mimalloc_static.a) owner=mimalloc ;;
     *) owner=$(dpkg-query -S "$path" 2>/dev/null | sed 's/: .*//;s/, .*//;s/:.*//') || fail "$path belongs to no package" ;;
   esac
-  [ "$(awk -F'\t' -v n="$name" '$1 == n { print $2 }' "$build/static-embedded-code")" = "$owner" ] ||
-    fail "static-embedded-code's package for $name is not $owner, where $path came from"
+  [ "$(awk -F'\t' -v n="$name" '$1 == n { print $2 }' <<<"$embedded")" = "$owner" ] ||
+    fail "steps/embedded-code's package for $name is not $owner, where $path came from"
 done <<<"$linked"
-grep -q "^libc\.a	libc6-dev	" "$build/static-embedded-code" || fail "the C library is not recorded as embedded"
-grep -q "^libtarsel_mimalloc_static\.a	mimalloc	" "$build/static-embedded-code" || fail "mimalloc is not recorded as embedded"
+grep -q "^libc\.a	libc6-dev	" <<<"$embedded" || fail "the C library is not recorded as embedded"
+grep -q "^libtarsel_mimalloc_static\.a	mimalloc	" <<<"$embedded" || fail "mimalloc is not recorded as embedded"
 
 if [ $# -gt 0 ]; then
   echo "static binary: checked; its RELRO region at run time: skipped: the emulator shows its own memory map"

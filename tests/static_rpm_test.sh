@@ -17,8 +17,9 @@ require_place chroot "rpm --root"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-SOURCE_DATE_EPOCH=0 cpack --config "$build/CPackStatic.cmake" -B "$scratch/pkg" >/dev/null 2>&1
-rpm_file="$scratch/pkg/$(sed -n 's/^rpm=//p' "$build/static-names")"
+handed() { "$(dirname "$0")/../steps/handed" "$@"; }
+SOURCE_DATE_EPOCH=0 cpack --config "$(handed "$build" static-cpack)" -B "$scratch/pkg" >/dev/null 2>&1
+rpm_file="$scratch/pkg/$(handed "$build" static-rpm)"
 [ -f "$rpm_file" ] || fail "no $(basename "$rpm_file"); cpack made: $(ls "$scratch/pkg")"
 requires=$(rpm -qp --requires "$rpm_file" | grep -v '^rpmlib(' || true)
 [ "$requires" = "/bin/sh" ] || fail "requires more than /bin/sh: $requires"

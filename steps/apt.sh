@@ -1,0 +1,111 @@
+# SPDX-FileCopyrightText: 2026 tarsel_probe developers
+# SPDX-License-Identifier: Apache-2.0
+# apt and dpkg, read in the C locale where their text is parsed: sourced through
+# steps/common.sh (which sets as_root), or alone by a test.
+
+# Lets apt install the libraries of these Debian architectures beside the machine's own.
+enable_architectures() {
+  for arch in "$@"; do
+    [ "$arch" = "$(dpkg --print-architecture)" ] && continue
+    dpkg --print-foreign-architectures | grep -qx "$arch" || "${as_root[@]}" dpkg --add-architecture "$arch"
+  done
+}
+
+# Installs whichever of the named Debian packages (NAME or NAME:ARCH) are missing; as root or
+# through sudo. apt first simulates the whole list, so that a list it cannot install fails here,
+# with apt's reasons, before anything on the machine has changed.
+ensure_packages() {
+  local missing=()
+  for pkg in "$@"; do
+    is_installed "$pkg" || missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "installing: ${missing[*]}" >&2
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q </dev/null >&2
+  local simulation
+  if ! simulation=$(apt_simulate "${missing[@]}" 2>&1); then
+    echo "$simulation" >&2
+    echo "apt cannot install these packages together; nothing was installed: ${missing[*]}" >&2
+    exit 1
+  fi
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null >&2
+}
+
+# is_installed PACKAGE...: whether dpkg has every one of them installed.
+is_installed() {
+  local pkg
+  for pkg in "$@"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || return 1
+  done
+}
+
+# apt_simulate PACKAGE...: what apt would do to install the packages, changing nothing; fails
+# where apt could not install them.
+apt_simulate() {
+  env DEBIAN_FRONTEND=noninteractive apt-get install -s -q --no-install-recommends "$@" </dev/null
+}
+
+# candidate PACKAGE: the version apt would install, "(none)" or nothing when it knows none.
+candidate() { apt_policy "$1" | sed -n 's/^ *Candidate: //p'; }
+
+# apt_policy PACKAGE...: apt-cache policy in the C locale: its labels are translated otherwise,
+# and under another language no "Candidate:" would be found.
+apt_policy() { LC_ALL=C apt-cache policy "$@" 2>/dev/null; }
+
+# Makes apt know the packages of ARCH..., enabling the architectures and reading their lists.
+prepare_architectures() {
+  enable_architectures "$@"
+  for arch in "$@"; do
+    if [ -z "$(candidate "libc6:$arch" | sed '/(none)/d')" ]; then
+      "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q </dev/null >&2
+      return
+    fi
+  done
+}
+
+# sources_lines RELEASE: the Debian repositories of RELEASE that apt reads, one "deb URI SUITE
+# main" line each: the release itself, then its updates and security suites.
+sources_lines() {
+  apt-get indextargets --format '$(REPO_URI) $(CODENAME) $(COMPONENT) $(ORIGIN)' 'Identifier: Packages' |
+    awk -v r="$1" '$3 == "main" && $4 == "Debian" && ($2 == r || index($2, r "-") == 1) { print "deb " $1 " " $2 " main" }' |
+    sort -u | sort -s -k3,3
+}
+
+# validity_settings: the lines of apt configuration another apt (a scratch one, a root's, a
+# chroot's) needs to read this machine's repositories: a snapshot mirror's lists carry dates
+# that would otherwise have expired.
+validity_settings() {
+  local check_valid
+  eval "$(apt-config shell check_valid Acquire::Check-Valid-Until)"
+  [ "${check_valid:-true}" != false ] || echo 'Acquire::Check-Valid-Until "false";'
+}
+
+# unpack_package NAME[:ARCH] DIR [VERSION]: that version of the Debian package (apt's candidate
+# by default) unpacked into DIR, not installed; its .deb kept in the cache for the next run.
+unpack_package() {
+  local name=$1 dir=$2 version=${3:-} debs arch='*'
+  debs="$(cache_dir)/debs"
+  [ -n "$version" ] || version=$(candidate "$name")
+  [ -n "$version" ] && [ "$version" != "(none)" ] || { echo "apt knows no package $name" >&2; return 1; }
+  [[ "$name" != *:* ]] || arch=${name#*:}
+  # apt-get download writes an epoch's colon as %3a, hence the * before the version.
+  local pattern="$debs/${name%%:*}_*${version#*:}_$arch.deb"
+  mkdir -p "$debs"
+  if ! compgen -G "$pattern" >/dev/null; then
+    (cd "$debs" && apt-get download -q "$name=$version" </dev/null >&2)
+  fi
+  rm -rf "$dir"
+  dpkg-deb -x "$(compgen -G "$pattern" | head -n 1)" "$dir"
+}
+
+# pinned_version PINS NAME: the version a list of "NAME=VERSION ..." gives NAME, or nothing.
+pinned_version() {
+  local pin
+  for pin in $1; do
+    [ "${pin%%=*}" != "$2" ] || { echo "${pin#*=}"; return; }
+  done
+}
+
+# dpkg_state: every package dpkg knows, with its version and state, one a line: the same text
+# before and after a build says that nothing was installed, removed or upgraded meanwhile.
+dpkg_state() { dpkg-query -W -f='${Package}:${Architecture} ${Version} ${Status}\n' | LC_ALL=C sort; }

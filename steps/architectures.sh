@@ -1,0 +1,55 @@
+# SPDX-FileCopyrightText: 2026 tarsel_probe developers
+# SPDX-License-Identifier: Apache-2.0
+# The architectures of cmake/architectures.tsv and what building for one needs: sourced through
+# steps/common.sh.
+
+# architecture_field ARCH COLUMN: one field of ARCH's row (deb gnu multiarch processor emulator
+# uname rpm npm), "-" where the row has none; fails for an architecture without a row.
+architecture_field() {
+  awk -F'\t+' -v arch="$1" -v column="$2" '
+    BEGIN { split("deb gnu multiarch processor emulator uname rpm npm", names, " "); for (i in names) at[names[i]] = i }
+    !/^#/ && $1 == arch { print $at[column]; found = 1 }
+    END { exit !found || !(column in at) }' "$repo/cmake/architectures.tsv" ||
+    { echo "cmake/architectures.tsv has no $2 for the architecture $1" >&2; return 1; }
+}
+
+# The release's architectures, the table's first column in its order; the first is the machine
+# the release is made on, and the others (cross_archs) are built there with cross compilers.
+mapfile -t release_archs < <(awk -F'\t' '!/^#/ && NF { print $1 }' "$repo/cmake/architectures.tsv")
+release_machine=${release_archs[0]}
+cross_archs=("${release_archs[@]:1}")
+
+# emulated ARCH: whether the build's binaries run under qemu-user rather than natively.
+emulated() { [ "$(architecture_field "$1" emulator)" != - ]; }
+
+# multiarch_libraries ARCH: the target's libraries a cross build takes from multiarch packages.
+multiarch_libraries() { printf '%s\n' "libmimalloc-dev:$1" "libgtest-dev:$1" "libstdc++6:$1"; }
+
+# uses_sysroot ARCH: whether ARCH's libraries come unpacked into a sysroot (steps/sysroot)
+# rather than installed by multiarch. Decided from what apt would do, not from what happens to
+# be installed: multiarch wants one C library version for every architecture, and apt moves
+# them all to their common candidate, so the candidates must agree; and apt's simulation of
+# the libraries must then succeed beside what is installed. Libraries already installed need
+# no simulation, which takes apt many seconds with every architecture's lists.
+uses_sysroot() {
+  local arch=$1 native libraries candidates
+  native=$(dpkg --print-architecture)
+  [ "$arch" != "$native" ] || return 1
+  # One question to apt for both: each rebuilds its cache where it keeps none.
+  mapfile -t candidates < <(apt_policy "libc6:$native" "libc6:$arch" | sed -n 's/^ *Candidate: //p')
+  [ "${#candidates[@]}" -eq 2 ] && [ "${candidates[0]}" = "${candidates[1]}" ] || return 0
+  mapfile -t libraries < <(multiarch_libraries "$arch")
+  is_installed "${libraries[@]}" && return 1
+  ! apt_simulate "${libraries[@]}" >/dev/null 2>&1
+}
+
+# cross_packages ARCH: what a cross build for ARCH needs beside build_packages: Debian's cross
+# compiler; the emulator, unless the machine runs ARCH natively; the target's libraries from the
+# multiarch packages, unless they come from a sysroot; and for a native one, the C library's
+# symbols for valgrind.
+cross_packages() {
+  local arch=$1
+  echo "g++-$(architecture_field "$arch" gnu)"
+  if emulated "$arch"; then echo qemu-user; else echo "libc6-dbg:$arch"; fi
+  uses_sysroot "$arch" || multiarch_libraries "$arch"
+}

@@ -1,0 +1,74 @@
+# SPDX-FileCopyrightText: 2026 tarsel_probe developers
+# SPDX-License-Identifier: Apache-2.0
+# Sourced by every command and step: the strict mode, the checkout, the helpers of apt, of the
+# architectures and of this place, and the build helpers below. Nothing here calls a command.
+set -euo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+steps="$repo/steps"
+jobs=$(nproc 2>/dev/null || echo 2)
+
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+
+source "$steps/apt.sh"
+source "$steps/architectures.sh"
+source "$steps/place.sh"
+
+# handed BUILD_DIR NAME: a fact the build handed over to the release (steps/handed).
+handed() { "$steps/handed" "$@"; }
+
+# cache_dir: where downloads are kept between runs, the machine's for root, the user's otherwise.
+cache_dir() {
+  if [ "$(id -u)" -eq 0 ]; then echo /var/cache/tarsel_probe; else echo "${XDG_CACHE_HOME:-$HOME/.cache}/tarsel_probe"; fi
+}
+
+# clone_commit DIR COMMIT: a clone of the checkout in DIR at COMMIT, sharing no files with it.
+clone_commit() {
+  git clone -q --no-hardlinks "$repo" "$1"
+  git -C "$1" checkout -q --detach "$2"
+}
+
+# dpkg-dev: the build asks dpkg-architecture for the Debian architecture it targets.
+build_packages=(g++ gcc libgcc-12-dev cmake make dpkg-dev libmimalloc-dev libgtest-dev)
+
+# configure_and_build DIR [cmake options...]
+# A build folder copied or moved from another checkout is started afresh: its cache names the
+# other source folder, which CMake refuses.
+configure_and_build() {
+  local dir=$1
+  shift
+  if [ -f "$dir/CMakeCache.txt" ] &&
+    [ "$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$dir/CMakeCache.txt")" != "$(cd "$repo" && pwd -P)" ]; then
+    echo "$dir was made from another source folder: configuring it afresh" >&2
+    rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
+  fi
+  cmake -S "$repo" -B "$dir" "$@" >&2
+  cmake --build "$dir" -j "$jobs" >&2
+}
+
+# prepare_architecture [--release] ARCH DIR: readies the build folder DIR for ARCH and its
+# static binary (the sysroot where multiarch cannot install ARCH's libraries, the static
+# build's C library and mimalloc source), and prints the cmake options of its configure, one a
+# line: for a cross build, the toolchain file and the architecture. --release leaves out of a
+# sysroot what only the tests need.
+prepare_architecture() {
+  local release=()
+  [ "$1" != --release ] || { release=(--release); shift; }
+  local arch=$1 dir=$2
+  if [ "$arch" != "$(dpkg --print-architecture)" ]; then
+    if uses_sysroot "$arch"; then bash "$steps/sysroot" "${release[@]}" "$arch" "$dir/sysroot" >&2; fi
+    printf '%s\n' --toolchain "$repo/cmake/cross.cmake" "-DTARSEL_ARCH=$arch"
+  fi
+  bash "$steps/static-libraries" "$arch" "$dir/static-libraries" >&2
+}
+
+# build_architecture ARCH DIR [cmake options...]: ARCH's build folder DIR, readied, configured
+# and built.
+build_architecture() {
+  local arch=$1 dir=$2 printed options=()
+  shift 2
+  printed=$(prepare_architecture "$arch" "$dir")
+  [ -z "$printed" ] || mapfile -t options <<<"$printed"
+  configure_and_build "$dir" "${options[@]}" "$@"
+}
