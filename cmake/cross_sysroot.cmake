@@ -27,7 +27,8 @@ if(EXISTS ${TARSEL_SYSROOT}/root/usr/${multiarch_dir}/cmake/mimalloc)
   # emulator's LD_LIBRARY_PATH below.
   set(CMAKE_SKIP_BUILD_RPATH ON)
   # For the package's Depends: the unpacked packages whose shared libraries the binary needs.
-  set(TARSEL_SHLIBS_PACKAGE_DIRS ${TARSEL_SYSROOT}/packages/libc6 ${TARSEL_SYSROOT}/packages/libmimalloc2.0)
+  file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../packaging/deb/runtime-packages runtime_packages REGEX "^[^#]")
+  list(TRANSFORM runtime_packages PREPEND ${TARSEL_SYSROOT}/packages/ OUTPUT_VARIABLE TARSEL_SHLIBS_PACKAGE_DIRS)
   set(emulator_arguments -L /usr/${CMAKE_LIBRARY_ARCHITECTURE} -E LD_LIBRARY_PATH=${TARSEL_SYSROOT}/root/usr/${multiarch_dir})
 elseif(NOT EXISTS /usr/${multiarch_dir}/cmake/mimalloc)
   message(FATAL_ERROR "no ${CMAKE_LIBRARY_ARCHITECTURE} libraries: install libmimalloc-dev and libgtest-dev of the "

@@ -18,6 +18,9 @@ source "$steps/place.sh"
 # handed BUILD_DIR NAME: a fact the build handed over to the release (steps/handed).
 handed() { "$steps/handed" "$@"; }
 
+# runtime_packages: the packages whose libraries the .deb's binary needs at run time.
+runtime_packages() { grep -v '^#' "$repo/packaging/deb/runtime-packages"; }
+
 # cache_dir: where downloads are kept between runs, the machine's for root, the user's otherwise.
 cache_dir() {
   if [ "$(id -u)" -eq 0 ]; then echo /var/cache/tarsel_probe; else echo "${XDG_CACHE_HOME:-$HOME/.cache}/tarsel_probe"; fi

@@ -57,7 +57,7 @@ dpkg-deb --ctrl-tarfile "$ddeb" | tar -xO ./md5sums >"$scratch/dbgsym.md5sums"
 
 # Computed by dpkg-shlibdeps from the libraries of the package's own architecture.
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libmimalloc2.0; do
+for lib in $(grep -v '^#' "$repo/packaging/deb/runtime-packages"); do
   case ", $depends" in *", $lib "*) ;; *) fail "Depends lacks $lib: $depends" ;; esac
 done
 
