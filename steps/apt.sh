@@ -95,6 +95,7 @@ unpack_package() {
     (cd "$debs" && apt-get download -q "$name=$version" </dev/null >&2)
   fi
   rm -rf "$dir"
+  mkdir -p "$dir"
   dpkg-deb -x "$(compgen -G "$pattern" | head -n 1)" "$dir"
 }
 
