@@ -15,13 +15,16 @@
 #   static-kind            static-pie or static
 #   static-tarball         the static tarball's name and top folder, without .tar.gz
 #   static-rpm             the .rpm's file name
+#   static-licence         the SPDX expression of the static binary's licences
+#   static-npm-name, static-npm   the npm platform package of the static binary: its name, and
+#                          its file's, as npm pack names it
 #   static-cpack           the CPack configuration that makes the .rpm
 #   static-link-line, static-embedded-files   as above, for tarsel_probe_static
 #   static-owners          where embedded files that no installed package owns came from, in
 #                          the form steps/file-owners prints
 set(TARSEL_HAND_OVER ${PROJECT_BINARY_DIR}/hand-over)
 set(tarsel_declared_facts arch version deb ddeb compiler build-flags link-line embedded-files
-    static-kind static-tarball static-rpm static-cpack static-link-line static-embedded-files static-owners)
+    static-kind static-tarball static-rpm static-licence static-npm-name static-npm static-cpack static-link-line static-embedded-files static-owners)
 file(MAKE_DIRECTORY ${TARSEL_HAND_OVER})
 
 # tarsel_hand_over(NAME VALUE): writes the fact NAME at configure time, a line, touched only

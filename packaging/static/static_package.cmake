@@ -19,6 +19,13 @@ tarsel_architecture_row(${TARSEL_DEB_ARCH} target)
 tarsel_hand_over(static-tarball ${PROJECT_NAME}-${PROJECT_VERSION}-linux-${target_UNAME})
 tarsel_hand_over(static-rpm ${TARSEL_PACKAGE_NAME}-${PROJECT_VERSION}-1.${target_RPM}.rpm)
 set(TARSEL_RPM_ARCH ${target_RPM})
+# Its own, GCC's runtime (and libbacktrace's), the C library's and mimalloc's.
+set(TARSEL_STATIC_LICENCE
+    "Apache-2.0 AND GPL-3.0-or-later WITH GCC-exception-3.1 AND BSD-3-Clause AND LGPL-2.1-or-later AND MIT")
+tarsel_hand_over(static-licence "${TARSEL_STATIC_LICENCE}")
+# The npm platform package of the same binary (packaging/npm/pack), named after Node's cpu.
+tarsel_hand_over(static-npm-name @tarsel-probe/linux-${target_NPM})
+tarsel_hand_over(static-npm tarsel-probe-linux-${target_NPM}-${PROJECT_VERSION}.tgz)
 
 string(REGEX MATCH "libc6-dev:[^=]+=([^ \n]+)" _ "${static_versions}")
 set(GLIBC_VERSION ${CMAKE_MATCH_1})
