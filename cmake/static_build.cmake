@@ -13,7 +13,9 @@ set(static_libc ${TARSEL_STATIC_LIBRARIES}/libc/usr/lib/${CMAKE_LIBRARY_ARCHITEC
 if(TARSEL_SANITIZE OR NOT EXISTS ${TARSEL_STATIC_LIBRARIES}/versions)
   # No static binary: no static facts of an earlier configure stay behind in the hand-over.
   file(GLOB stale_facts ${TARSEL_HAND_OVER}/static-*)
-  file(REMOVE ${stale_facts})
+  if(stale_facts)
+    file(REMOVE ${stale_facts})
+  endif()
   return()
 endif()
 if(NOT CMAKE_LIBRARY_ARCHITECTURE OR NOT EXISTS ${static_libc}/libc.a)
