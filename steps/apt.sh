@@ -3,6 +3,19 @@
 # apt and dpkg, read in the C locale where their text is parsed: sourced through
 # steps/common.sh (which sets as_root), or alone by a test.
 
+# apt_cached apt-get|apt-cache ARG...: the apt command, keeping its package cache in ours where
+# the machine keeps none (as container images set apt up): apt would otherwise build it afresh
+# from every architecture's lists for each command, seconds a time. apt checks the kept cache
+# against the lists and dpkg's status, and builds it again when either changed.
+apt_cached() {
+  local machine= kept=
+  eval "$(apt-config shell machine Dir::Cache::pkgcache/f)"
+  if [ -z "$machine" ] && declare -F cache_dir >/dev/null && mkdir -p "$(cache_dir)/apt" 2>/dev/null; then
+    kept=$(cache_dir)/apt/pkgcache.bin
+  fi
+  "$1" ${kept:+-o "Dir::Cache::pkgcache=$kept"} "${@:2}"
+}
+
 # Lets apt install the libraries of these Debian architectures beside the machine's own.
 enable_architectures() {
   for arch in "$@"; do
@@ -42,7 +55,7 @@ is_installed() {
 # apt_simulate PACKAGE...: what apt would do to install the packages, changing nothing; fails
 # where apt could not install them.
 apt_simulate() {
-  env DEBIAN_FRONTEND=noninteractive apt-get install -s -q --no-install-recommends "$@" </dev/null
+  DEBIAN_FRONTEND=noninteractive apt_cached apt-get install -s -q --no-install-recommends "$@" </dev/null
 }
 
 # candidate PACKAGE: the version apt would install, "(none)" or nothing when it knows none.
@@ -50,7 +63,7 @@ candidate() { apt_policy "$1" | sed -n 's/^ *Candidate: //p'; }
 
 # apt_policy PACKAGE...: apt-cache policy in the C locale: its labels are translated otherwise,
 # and under another language no "Candidate:" would be found.
-apt_policy() { LC_ALL=C apt-cache policy "$@" 2>/dev/null; }
+apt_policy() { LC_ALL=C apt_cached apt-cache policy "$@" 2>/dev/null; }
 
 # Makes apt know the packages of ARCH..., enabling the architectures and reading their lists.
 prepare_architectures() {
@@ -66,7 +79,7 @@ prepare_architectures() {
 # sources_lines RELEASE: the Debian repositories of RELEASE that apt reads, one "deb URI SUITE
 # main" line each: the release itself, then its updates and security suites.
 sources_lines() {
-  apt-get indextargets --format '$(REPO_URI) $(CODENAME) $(COMPONENT) $(ORIGIN)' 'Identifier: Packages' |
+  apt_cached apt-get indextargets --format '$(REPO_URI) $(CODENAME) $(COMPONENT) $(ORIGIN)' 'Identifier: Packages' |
     awk -v r="$1" '$3 == "main" && $4 == "Debian" && ($2 == r || index($2, r "-") == 1) { print "deb " $1 " " $2 " main" }' |
     sort -u | sort -s -k3,3
 }
@@ -92,7 +105,7 @@ unpack_package() {
   local pattern="$debs/${name%%:*}_*${version#*:}_$arch.deb"
   mkdir -p "$debs"
   if ! compgen -G "$pattern" >/dev/null; then
-    (cd "$debs" && apt-get download -q "$name=$version" </dev/null >&2)
+    (cd "$debs" && apt_cached apt-get download -q "$name=$version" </dev/null >&2)
   fi
   rm -rf "$dir"
   mkdir -p "$dir"
