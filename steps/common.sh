@@ -56,16 +56,17 @@ configure_and_build() {
 
 # prepare_architecture [--release] ARCH DIR: readies the build folder DIR for ARCH and its
 # static binary (the sysroot where multiarch cannot install ARCH's libraries, the static
-# build's C library and mimalloc source), and prints the cmake options of its configure, one a
-# line: for a cross build, the toolchain file and the architecture. --release leaves out of a
-# sysroot what only the tests need.
+# build's C library and mimalloc source), and sets architecture_options to the cmake options
+# of its configure: for a cross build, the toolchain file and the architecture. --release
+# leaves out of a sysroot what only the tests need.
 prepare_architecture() {
   local release=()
   [ "$1" != --release ] || { release=(--release); shift; }
   local arch=$1 dir=$2
+  architecture_options=()
   if [ "$arch" != "$(dpkg --print-architecture)" ]; then
     if uses_sysroot "$arch"; then bash "$steps/sysroot" "${release[@]}" "$arch" "$dir/sysroot" >&2; fi
-    printf '%s\n' --toolchain "$repo/cmake/cross.cmake" "-DTARSEL_ARCH=$arch"
+    architecture_options=(--toolchain "$repo/cmake/cross.cmake" "-DTARSEL_ARCH=$arch")
   fi
   bash "$steps/static-libraries" "$arch" "$dir/static-libraries" >&2
 }
@@ -73,9 +74,8 @@ prepare_architecture() {
 # build_architecture ARCH DIR [cmake options...]: ARCH's build folder DIR, readied, configured
 # and built.
 build_architecture() {
-  local arch=$1 dir=$2 printed options=()
+  local arch=$1 dir=$2
   shift 2
-  printed=$(prepare_architecture "$arch" "$dir")
-  [ -z "$printed" ] || mapfile -t options <<<"$printed"
-  configure_and_build "$dir" "${options[@]}" "$@"
+  prepare_architecture "$arch" "$dir"
+  configure_and_build "$dir" "${architecture_options[@]}" "$@"
 }
