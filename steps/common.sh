@@ -71,6 +71,31 @@ prepare_architecture() {
   bash "$steps/static-libraries" "$arch" "$dir/static-libraries" >&2
 }
 
+# side_by_side AT_ONCE LOGS FUNCTION ITEM...: FUNCTION ITEM for every item, AT_ONCE at a time,
+# each one's output into LOGS/ITEM.log; then every log on standard error in the items' order,
+# and for each item that failed the end of its log again. Fails, naming those, if any failed.
+side_by_side() {
+  local at_once=$1 logs=$2 function=$3 item failed=()
+  shift 3
+  mkdir -p "$logs"
+  for item in "$@"; do
+    while [ "$(jobs -rp | wc -l)" -ge "$at_once" ]; do wait -n || true; done
+    { status=0; "$function" "$item" >"$logs/$item.log" 2>&1 || status=$?; echo "$status" >"$logs/$item.status"; } &
+  done
+  wait
+  for item in "$@"; do
+    cat "$logs/$item.log" >&2
+    [ "$(cat "$logs/$item.status")" = 0 ] || failed+=("$item")
+  done
+  [ ${#failed[@]} -gt 0 ] || return 0
+  for item in "${failed[@]}"; do
+    echo "the end of $item's output:" >&2
+    tail -n 20 "$logs/$item.log" >&2
+  done
+  echo "failed: ${failed[*]}" >&2
+  return 1
+}
+
 # build_architecture ARCH DIR [cmake options...]: ARCH's build folder DIR, readied, configured
 # and built.
 build_architecture() {
