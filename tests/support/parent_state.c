@@ -11,8 +11,9 @@
 //                [--expect-closed=FIRST-LAST] -- PROGRAM [ARG...]
 //
 // Options take effect in the order given. --unprivileged makes a root launcher a user whom
-// RLIMIT_NPROC binds: a user id that no process on the machine has, since the limit counts all
-// of a user's processes (a daemon running as nobody would change what a row measures). It exits
+// RLIMIT_NPROC binds: a user id that no process on the machine has and no other launcher takes,
+// since the limit counts all of a user's processes (a daemon running as nobody, or a row of a
+// suite running at the same time, would change what a row measures). It exits
 // 124 when it cannot become that user or the user may not run the program. --free-fds=N fills
 // the descriptor table, under a limit of 64, so that exactly N descriptors are left free.
 // --leak-fds=FIRST-LAST leaves those descriptors open on /dev/null, not close-on-exec, and
@@ -117,9 +118,12 @@ static int uid_in_use(uid_t uid) {
 static void drop_privileges(void) {
   if (geteuid() != 0) return;
   dropped = 1;
-  // Far above the ids a system hands out to its users.
-  uid_t uid = 1900000000;
-  while (uid_in_use(uid)) ++uid;
+  // Far above the ids a system hands out to its users, and this launcher's own: two launchers
+  // that scanned /proc at once would otherwise both take the first free id, and a process limit
+  // would count the other's processes too. Live processes have distinct ids below 2^22 (the
+  // kernel's largest pid_max), so steps of 2^22 never meet another launcher's id.
+  uid_t uid = 1900000000 + (uid_t)getpid();
+  while (uid_in_use(uid)) uid += (uid_t)1 << 22;
   if (setgroups(0, NULL) != 0 || setgid((gid_t)uid) != 0 || setuid(uid) != 0) {
     dprintf(STDERR_FILENO, "parent_state: cannot become user %u: %s\n", (unsigned)uid, strerror(errno));
     _exit(124);
