@@ -27,9 +27,16 @@ enable_architectures() {
 # Installs whichever of the named Debian packages (NAME or NAME:ARCH) are missing; as root or
 # through sudo. apt first simulates the whole list, so that a list it cannot install fails here,
 # with apt's reasons, before anything on the machine has changed.
+# Under a command that installs everything in one apt run before its builds start (TARSEL_LISTED
+# holds that run's list), a package outside the list is an error, installed or not: installed
+# later, it would change dpkg's state under a build that records it.
 ensure_packages() {
-  local missing=()
+  local missing=() pkg
   for pkg in "$@"; do
+    if [ -n "${TARSEL_LISTED:-}" ] && [[ " $TARSEL_LISTED " != *" $pkg "* ]]; then
+      echo "$pkg is asked for after the one apt run, which did not list it: add it to that run's list" >&2
+      exit 1
+    fi
     is_installed "$pkg" || missing+=("$pkg")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
