@@ -1,11 +1,13 @@
 // SPDX-FileCopyrightText: 2026 tarsel_probe developers
 // SPDX-License-Identifier: Apache-2.0
 // The only code that starts processes: popen, fgets and pclose live here and nowhere else, with
-// the one direct start of the shell that learns why popen could not start it.
+// the one direct start of the shell (the trial) that learns why popen could not start it, or
+// whether a shell whose command gave an odd answer runs commands at all.
 #include "probe.hpp"
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -67,6 +69,11 @@ void pause_ms(long ms) {
   }
 }
 
+bool is_executable_regular_file(const char* path) {
+  struct stat st {};
+  return stat(path, &st) == 0 && S_ISREG(st.st_mode) && faccessat(AT_FDCWD, path, X_OK, AT_EACCESS) == 0;
+}
+
 // The file the shell is, unless it plainly cannot be what is at fault: a regular file this
 // process may execute. A refused process creation (a container's filter says EPERM) is no
 // fault of the shell's.
@@ -74,20 +81,51 @@ bool shell_file_is_cause(int err) {
   switch (err) {
     case ENOENT: case ENOEXEC: case ENOTDIR: case ELOOP: case ENAMETOOLONG: case ETXTBSY: case EISDIR: case ELIBBAD:
       return true;
-    case EACCES: case EPERM: {
-      struct stat st {};
-      return stat(kShellPath, &st) != 0 || !S_ISREG(st.st_mode) || faccessat(AT_FDCWD, kShellPath, X_OK, AT_EACCESS) != 0;
-    }
+    case EACCES: case EPERM:
+      return !is_executable_regular_file(kShellPath);
     default:
       return false;
   }
 }
 
+// popen with the shell's own standard error on this process's standard input, /dev/null for
+// the tool: every command line sends its standard error to /dev/null, but a shell whose loader
+// fails never reads that far, and its complaint would reach the user beside the one error line.
+// Keeping standard error meanwhile takes a descriptor: when that was the one popen lacked, or
+// none is free, or there is no standard error to keep, popen runs as it is.
+FILE* popen_quietly(const char* cmd_c) {
+  const int kept = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  // Running this fixed command line through the shell is the capture's job.
+  if (kept < 0 || dup2(STDIN_FILENO, STDERR_FILENO) < 0) {
+    if (kept >= 0) close(kept);
+    return popen(cmd_c, "r");  // NOLINT(cert-env33-c)
+  }
+  FILE* fp = popen(cmd_c, "r");  // NOLINT(cert-env33-c)
+  const int err = errno;
+  dup2(kept, STDERR_FILENO);
+  close(kept);
+  if (fp == nullptr && err == EMFILE) return popen(cmd_c, "r");  // NOLINT(cert-env33-c)
+  errno = err;
+  return fp;
+}
+
 }  // namespace
 
+ProcessEnd ProcessEnd::of_wait_status(int status) noexcept {
+  if (WIFSIGNALED(status)) return {true, WTERMSIG(status)};
+  return {false, WEXITSTATUS(status)};
+}
+
+bool too_few_descriptors_for_scripts() noexcept {
+  rlimit limit{};
+  return getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 16;
+}
+
 ShellTrial try_shell() noexcept {
-  char sh[] = "sh", dash_c[] = "-c", nothing[] = ":";
-  char* const argv[] = {sh, dash_c, nothing, nullptr};
+  // A status the shell must work out: a program that runs nothing (true, false, a broken
+  // applet) or always ends the same way cannot give it by chance.
+  char sh[] = "sh", dash_c[] = "-c", line[] = "exit $((6 * 7))";
+  char* const argv[] = {sh, dash_c, line, nullptr};
   // What the shell's loader or the shell says goes where the commands' standard error goes.
   posix_spawn_file_actions_t quiet;
   if (const int err = posix_spawn_file_actions_init(&quiet)) return {err, 0};
@@ -98,12 +136,14 @@ ShellTrial try_shell() noexcept {
   if (trial.start_error == 0) trial.start_error = posix_spawn(&pid, kShellPath, &quiet, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&quiet);
   if (trial.start_error == 0) {
-    while (waitpid(pid, &trial.status, 0) == -1) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) == -1) {
       if (errno != EINTR) {
         trial.start_error = errno;
-        break;
+        return trial;
       }
     }
+    trial.end = ProcessEnd::of_wait_status(status);
   }
   return trial;
 }
@@ -115,8 +155,7 @@ namespace {
 FILE* start(const char* cmd_c, CommandOutcome& outcome) {
   for (int retry = 0;; ++retry) {
     errno = 0;
-    // Running this fixed command line through the shell is the capture's job.
-    if (FILE* fp = popen(cmd_c, "r")) return fp;  // NOLINT(cert-env33-c)
+    if (FILE* fp = popen_quietly(cmd_c)) return fp;
     int cause = errno != 0 ? errno : EIO;
     // The C library's popen says ENOMEM for a shell it could not spawn, whatever the kernel said
     // (a process limit's EAGAIN, a /bin/sh that cannot be executed). Starting the shell directly
@@ -173,8 +212,7 @@ CommandOutcome run_command(std::u16string_view command) {
     outcome.start_error = errno != 0 ? errno : ECHILD;
     return outcome;
   }
-  if (WIFEXITED(status)) outcome.exit_code = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
+  outcome.end = ProcessEnd::of_wait_status(status);
   // Only a normal exit with code 0 counts; output that a failing command printed is dropped.
   if (status != 0 || len == 0) return outcome;
 

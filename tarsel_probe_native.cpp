@@ -2,16 +2,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tarsel_probe_native.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <string>
 
 #include "probe.hpp"
-#include "utf.hpp"
 
 namespace tarsel {
 
@@ -32,66 +26,70 @@ std::u16string_view runtime_version_flag(RuntimeKind kind) {
 
 namespace {
 
-// A command ended in a way that may be the shell's doing rather than the program's: unless the
-// shell runs when started by itself, no command can run as written.
+// A command gave an answer that a shell running nothing also gives. Unless the shell, started by
+// itself, works out the status it is asked for, no command can run as written. A shell that
+// works may still be unable to open a script under the descriptor limit (Debian's `which` and
+// many runtimes' launchers are scripts): then the table is what stops the commands.
 void require_working_shell() {
   const ShellTrial trial = try_shell();
-  if (trial.start_error != 0) throw CannotRunCommands{trial.start_error, kShellPath};
-  if (trial.status != 0) throw CannotRunCommands{0, kShellPath, trial.status};
+  if (trial.start_error != 0) throw CannotRunCommands{SystemError{trial.start_error}, kShellPath};
+  if (!trial.works()) throw CannotRunCommands{trial.end, kShellPath};
+  if (too_few_descriptors_for_scripts()) throw CannotRunCommands{SystemError{EMFILE}};
 }
 
-// The signal that ended the command: the shell's own end, or the one the shell reports as 128 +
-// the signal for a command it ran as a child. 0 when it ended by itself.
-int killed_by(const CommandOutcome& outcome) {
-  if (outcome.signal != 0) return outcome.signal;
-  return outcome.exit_code > 128 ? *outcome.exit_code - 128 : 0;
-}
-
-// How the command ended, as a wait status, for the error line.
-int wait_status(const CommandOutcome& outcome) {
-  const int signal = killed_by(outcome);
-  return signal != 0 ? W_EXITCODE(0, signal) : W_EXITCODE(outcome.exit_code.value_or(0), 0);
-}
+// What a command that ran came to: its output, and how its shell ended.
+struct Answer {
+  std::optional<std::u16string> output;
+  ProcessEnd end;
+};
 
 // A command that never ran says nothing about the host; reporting on would be reporting a guess.
-CommandOutcome run_on_host(const std::u16string& command) {
+Answer run_on_host(const std::u16string& command) {
   CommandOutcome outcome = run_command(command);
-  if (outcome.start_error != 0) throw CannotRunCommands{outcome.start_error, outcome.start_subject};
-  // Programs rarely die by a signal; a shell that dies before running them does.
-  if (killed_by(outcome) != 0) require_working_shell();
-  return outcome;
+  if (outcome.start_error != 0 || !outcome.end) {
+    throw CannotRunCommands{SystemError{outcome.start_error != 0 ? outcome.start_error : ECHILD}, outcome.start_subject};
+  }
+  return {std::move(outcome.output), *outcome.end};
 }
 
-// The shell's own exit codes for a command it could not find (127) or could not run (126).
-bool shell_could_not_run(std::optional<int> exit_code) { return exit_code == 127 || exit_code == 126; }
+// Killed by a signal, or so it seems: a shell reports a child it ran that was killed as 128 + the
+// signal. Programs rarely die by a signal; a shell that dies before running them does. The guess
+// only decides that the trial runs; the error line always says how the process really ended.
+bool may_have_been_killed(const ProcessEnd& end) { return end.killed || end.number > 128; }
 
-// What a `which` prints of a program in the working directory: "./NAME", and only for a file
-// that is there and may be executed, as a `which` checks.
-std::optional<std::u16string> as_which_shows(std::u16string found) {
-  if (found.find(u'/') == std::u16string::npos) found.insert(0, u"./");
-  const std::string file = to_utf8(found);
-  struct stat st {};
-  if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || faccessat(AT_FDCWD, file.c_str(), X_OK, AT_EACCESS) != 0) {
-    return std::nullopt;
-  }
-  return found;
+// No usable `which`: the shell searches PATH itself, as a `which` would. `command -v` also names
+// a shell function (bash exports them to its children), an alias or a built-in by its bare
+// name, and a program found through an empty PATH entry bare (dash) or as ./NAME (bash); a
+// `which` shows only a regular file that may be executed, the working directory's as ./NAME. So
+// the shell drops the name's function first, takes a bare answer as the working directory's,
+// and checks the file itself, on the bytes it found (a folder's name need not be UTF-8).
+std::u16string shell_look_up(const std::u16string& name) {
+  return u"unset -f " + name + u" 2>/dev/null; p=$(command -v " + name +
+         u" 2>/dev/null) || exit 1; case $p in */*) ;; *) p=./$p ;; esac; "
+         u"[ -f \"$p\" ] && [ -x \"$p\" ] && printf '%s\\n' \"$p\"";
 }
 
 std::optional<std::u16string> look_up(const std::u16string& name) {
-  CommandOutcome which = run_on_host(u"which " + name + u" 2>/dev/null");
-  if (which.output || which.exit_code == 0 || which.exit_code == 1) return std::move(which.output);
-  // No usable `which` is no answer about `name`: ask the shell itself, which searches PATH alike.
-  if (!shell_could_not_run(which.exit_code)) {
-    // A `which` ends with 0 or 1. Any other end, in a shell that works, still gave no answer.
-    throw CannotRunCommands{0, "which", wait_status(which)};
+  Answer which = run_on_host(u"which " + name + u" 2>/dev/null");
+  if (which.output) return std::move(which.output);
+  if (which.end.exited_with(1)) return std::nullopt;
+  // A `which` never ends 0 having printed nothing; a shell that runs nothing (`true`) does.
+  if (which.end.exited_with(0)) {
+    require_working_shell();
+    return std::nullopt;
+  }
+  // The shell's own 127 and 126: it found no `which`, or could not run the one it found. Any
+  // other end is no answer, from a `which` or from a shell that runs nothing: the trial says
+  // which of the two.
+  if (!which.end.exited_with(127) && !which.end.exited_with(126)) {
+    require_working_shell();
+    throw CannotRunCommands{which.end, "which"};
   }
   // The shell's own answer is 0 or 1; any other end (its loader's 127, a signal) is a shell that
   // ran nothing.
-  CommandOutcome shell = run_on_host(u"command -v " + name + u" 2>/dev/null || exit 1");
-  if (shell.exit_code != 0 && shell.exit_code != 1) throw CannotRunCommands{0, kShellPath, wait_status(shell)};
-  // An empty entry in PATH is the working directory: there the shell prints the bare name, where
-  // a `which` prints "./NAME". A shell function or built-in is printed bare too, and is no program.
-  return shell.output ? as_which_shows(std::move(*shell.output)) : std::nullopt;
+  Answer shell = run_on_host(shell_look_up(name));
+  if (!shell.end.exited_with(0) && !shell.end.exited_with(1)) throw CannotRunCommands{shell.end, kShellPath};
+  return std::move(shell.output);
 }
 
 }  // namespace
@@ -102,15 +100,21 @@ RuntimeProbe probe_runtime(RuntimeKind kind) {
   if (!path) return {name, kind, false, std::nullopt, std::nullopt};
   // The bare name again, not the path `which` printed: the shell searches PATH once more.
   const std::u16string version_cmd = name + u" " + std::u16string(runtime_version_flag(kind)) + u" 2>/dev/null";
-  return {name, kind, true, run_on_host(version_cmd).output, std::move(path)};
+  Answer version = run_on_host(version_cmd);
+  if (may_have_been_killed(version.end)) require_working_shell();
+  return {name, kind, true, std::move(version.output), std::move(path)};
 }
 
 WASMEnvReport probe_all() {
-  std::optional<std::u16string> moon = run_on_host(u"moon --version 2>/dev/null").output;
+  Answer moon = run_on_host(u"moon --version 2>/dev/null");
+  // A working shell prints the version, or answers 127 for a `moon` it cannot find. Any other
+  // answer may be a shell that runs nothing (`true`, `false`, one that always exits 2): only
+  // such answers pay for the trial.
+  if (!moon.output && !moon.end.exited_with(127)) require_working_shell();
   std::vector<RuntimeProbe> runtimes;
   runtimes.reserve(std::size(kAllRuntimes));
   for (RuntimeKind kind : kAllRuntimes) runtimes.push_back(probe_runtime(kind));
-  return {moon ? std::move(*moon) : std::u16string(u"unknown"), std::move(runtimes)};
+  return {moon.output ? std::move(*moon.output) : std::u16string(u"unknown"), std::move(runtimes)};
 }
 
 }  // namespace tarsel

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <string_view>
+#include <variant>
 
+#include "probe.hpp"
 #include "tarsel_probe.hpp"
 
 namespace tarsel {
@@ -14,14 +16,18 @@ std::u16string_view runtime_name(RuntimeKind kind);
 /// The argument that asks `kind` for its version: "version" for wazero, "--version" otherwise.
 std::u16string_view runtime_version_flag(RuntimeKind kind);
 
+/// An errno: what the kernel or the C library said of a pipe, child or wait that failed.
+struct SystemError {
+  int number;
+};
+
 /// Thrown when a command could not be started or waited for, or ended without giving the answer
 /// it is there for (a shell that runs nothing, a look-up killed by a signal): the host was never
 /// asked, so no answer about it can be given. A plain value: looking at it needs no type check
 /// that could itself want a descriptor, a thread or memory.
 struct CannotRunCommands {
-  int error;                      // the errno of the pipe, child or wait that failed; 0 when `status` says
-  const char* subject = nullptr;  // what the errno or status is about ("/bin/sh", "which"), if any
-  int status = 0;                 // how `subject` ended (a wait status), when `error` is 0
+  std::variant<SystemError, ProcessEnd> reason;  // the error, or how `subject` ended
+  const char* subject = nullptr;                 // what the reason is about ("/bin/sh", "which"), if any
 };
 
 /// Looks `kind` up with `which` (with the shell's `command -v` where the shell can find or run

@@ -4,8 +4,8 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
-
 #include <optional>
 #include <string>
 
@@ -47,21 +47,26 @@ TEST(Capture, OutcomesAreToldApart) {
     const char* what;
     std::u16string command;
     std::optional<std::u16string> output;
-    std::optional<int> exit_code;
+    ProcessEnd end;
   };
   const Case cases[] = {
-      {"answered", u"echo 1.2.3", u"1.2.3", 0},
-      {"said nothing", u"true", std::nullopt, 0},
-      {"failed", u"echo 1.2.3; exit 3", std::nullopt, 3},
-      {"not found by the shell", u"tarsel-no-such-command 2>/dev/null", std::nullopt, 127},
-      {"found but not runnable", u"/dev/null 2>/dev/null", std::nullopt, 126},
-      {"killed", u"kill -KILL $$", std::nullopt, std::nullopt},
+      {"answered", u"echo 1.2.3", u"1.2.3", {false, 0}},
+      {"said nothing", u"true", std::nullopt, {false, 0}},
+      {"failed", u"echo 1.2.3; exit 3", std::nullopt, {false, 3}},
+      {"not found by the shell", u"tarsel-no-such-command 2>/dev/null", std::nullopt, {false, 127}},
+      {"found but not runnable", u"/dev/null 2>/dev/null", std::nullopt, {false, 126}},
+      // An exit status above 128 is no signal, and a signal is never an exit status.
+      {"exited 255", u"exit 255", std::nullopt, {false, 255}},
+      {"exited 130", u"exit 130", std::nullopt, {false, 130}},
+      {"killed", u"kill -KILL $$", std::nullopt, {true, SIGKILL}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const CommandOutcome outcome = run_command(c.command);
     EXPECT_EQ(outcome.output, c.output);
-    EXPECT_EQ(outcome.exit_code, c.exit_code);
+    ASSERT_TRUE(outcome.end.has_value());
+    EXPECT_EQ(outcome.end->killed, c.end.killed);
+    EXPECT_EQ(outcome.end->number, c.end.number);
     EXPECT_EQ(outcome.start_error, 0);
   }
 }

@@ -28,11 +28,21 @@ said=$(as_container bash "$here/piuparts_test.sh" "$build" "$version" "$arch") |
 no_roots=$(as_container bash -c "source '$repo/steps/common.sh' && why_no_roots")
 [ -n "$no_roots" ] || fail "the release check would make a fresh machine without sys_admin"
 
-# The launcher's rows that need a mount namespace skip themselves; every other row still passes.
+# The launcher's rows that need a mount namespace skip themselves, and only they: a test whose
+# rows all need one is skipped, one with some such rows passes on the others and names the rest.
+# NoDescriptorFree is the static binary's alone, and this is the dynamic one.
+must_skip="DescriptorsWithoutProc DevNullNotWritable NoDescriptorFree ShellCannotBeExecuted ShellFunctionIsNoProgram ShellThatRunsNothing"
+partly_run="NoCommandCanStart"
 report=$(as_container "$tests_binary" --gtest_filter='ParentState.*' 2>&1) || fail "ParentState with a container's capabilities: $report"
-skipped=$(grep -o '^\[  SKIPPED \] ParentState\.[A-Za-z]*' <<<"$report" | sort -u | wc -l)
+skipped=$(sed -n 's/^\[  SKIPPED \] ParentState\.\([A-Za-z]*\) (.*/\1/p' <<<"$report" | sort -u | paste -sd' ')
+[ "$skipped" = "$must_skip" ] || fail "ParentState tests skipped without sys_admin: '$skipped'; expected '$must_skip'"
+for name in $partly_run; do
+  grep -q "^\[       OK \] ParentState\.$name " <<<"$report" || fail "ParentState.$name did not pass on the rows it could run"
+done
+grep -q '^rows not run here: no /dev/null: ' <<<"$report" || fail "NoCommandCanStart did not name its row that could not run"
 passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\{0,1\}\.$/\1/p' <<<"$report")
-[ "$skipped" -gt 0 ] || fail "no ParentState row skipped itself without sys_admin"
+total=$(sed -n 's/^\[==========\] \([0-9]*\) tests\{0,1\} from .* ran\..*/\1/p' <<<"$report")
+[ "$((passed + $(wc -w <<<"$must_skip")))" -eq "$total" ] || fail "$total ParentState tests, $passed passed besides the $(wc -w <<<"$must_skip") that must skip"
 
 echo "with a container's capabilities: mounts $mounts; package.piuparts ${said#skipped: }; release check: two clones" \
-  "($no_roots); ParentState: ${passed:-0} passed, $skipped skipped"
+  "($no_roots); ParentState: ${passed:-0} passed (${partly_run} on the rows it could run), skipped as they must: $must_skip"

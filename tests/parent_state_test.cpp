@@ -129,10 +129,13 @@ class ParentState : public ::testing::Test {
     return reported;
   }
 
-  // A row the launcher could not set up (it exits 124, saying why): recorded, and the test then
-  // reports itself skipped with the reasons, once every other row has been checked.
+  // A row the launcher could not set up (it exits 124, saying why): recorded, and named with
+  // the reasons once every other row has been checked (SKIP_ROWS_NOT_RUN).
   bool not_set_up(const std::string& row, const ProcessResult& r) {
-    if (!(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 124)) return false;
+    if (!(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 124)) {
+      ++rows_run_;
+      return false;
+    }
     skip(row, r.err.substr(0, r.err.find_last_not_of('\n') + 1));
     return true;
   }
@@ -144,16 +147,24 @@ class ParentState : public ::testing::Test {
     return all;
   }
 
+  int rows_run() const { return rows_run_; }
+
   FakePath fakes;
 
  private:
   std::vector<std::string> skipped_;
+  int rows_run_ = 0;
 };
 
-// Ends the test as skipped when some of its rows could not run; rows that ran were checked.
-#define SKIP_ROWS_NOT_RUN()                                               \
-  do {                                                                     \
-    if (const std::string rows = skipped_rows(); !rows.empty()) GTEST_SKIP() << rows; \
+// The rows that could not run here, named: the test is skipped when none of its rows ran, and
+// otherwise stands on the rows that ran, which were checked.
+#define SKIP_ROWS_NOT_RUN()                                                       \
+  do {                                                                             \
+    if (const std::string rows = skipped_rows(); !rows.empty()) {                  \
+      if (rows_run() == 0) GTEST_SKIP() << rows;                                   \
+      std::printf("rows not run here: %s\n", rows.c_str());                        \
+      RecordProperty("rows_not_run", rows);                                        \
+    }                                                                              \
   } while (false)
 
 TEST_F(ParentState, SignalsAndStandardStreams) {
@@ -174,6 +185,30 @@ TEST_F(ParentState, SignalsAndStandardStreams) {
        "tarsel_probe: cannot write report: Broken pipe"},
   };
   for (const Row& row : rows) check(row, run(row.state), report);
+}
+
+// The commands read end of input: not the parent's standard input (a runtime's shim that reads
+// it would wait on the user's terminal), and not an error (a descriptor open for writing only).
+TEST_F(ParentState, CommandsReadEndOfInput) {
+  fakes.add_program("moon", "if input=$(/bin/cat); then echo \"moon 0.1 [$input]\"; else echo 'moon: input failed'; fi");
+  ProcessOptions open_pipe;
+  open_pipe.stdin_mode = testing::Stdin::OpenPipe;
+  open_pipe.give_up_seconds = 20;
+  struct InputRow {
+    const char* name;
+    std::vector<std::string> state;
+    ProcessOptions options;
+  };
+  const InputRow rows[] = {
+      {"stdin a pipe that stays open", {}, open_pipe},
+      {"stdin closed", {"--close=0"}, {}},
+  };
+  for (const InputRow& row : rows) {
+    const ProcessResult r = run(row.state, row.options);
+    SCOPED_TRACE(std::string(row.name) + ": " + describe(r));
+    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0);
+    EXPECT_NE(r.out.find("  MoonBit : moon 0.1 []\n"), std::string::npos) << r.out;
+  }
 }
 
 // A host whose shell can find or run no `which` is looked up by the shell itself: the runtimes
@@ -324,27 +359,45 @@ TEST_F(ParentState, DescriptorsWithoutProc) {
 // failed exec is not reported to the spawning process, which sees a shell that exited 127.
 TEST_F(ParentState, ShellCannotBeExecuted) {
   if (testing::tool_is_emulated()) GTEST_SKIP() << "the emulator hides a failed exec from the spawning process";
-  const ProcessResult r = run({"--shell-not-executable"});
-  if (WIFEXITED(r.status) && WEXITSTATUS(r.status) == 124) GTEST_SKIP() << r.err;
-  check({"/bin/sh not executable", {}, Outcome::OneLineError, "tarsel_probe: cannot run commands: /bin/sh: " +
-                                                                  std::string(std::strerror(EACCES))},
-        r, "");
+  std::ofstream(fakes.dir() + "/plain-file") << "#!/bin/bash\nexit 0\n";
+  fakes.set_mode("plain-file", 0644);
+  const std::string line = "tarsel_probe: cannot run commands: /bin/sh: " + std::string(std::strerror(EACCES));
+  const Row rows[] = {
+      {"/bin/sh a device", {"--shell-not-executable"}, Outcome::OneLineError, line},
+      {"/bin/sh a regular file of mode 0644", {"--shell=" + fakes.dir() + "/plain-file"}, Outcome::OneLineError, line},
+      {"/bin/sh a directory", {"--shell-directory"}, Outcome::OneLineError, line},
+  };
+  for (const Row& row : rows) {
+    const ProcessResult r = run(row.state);
+    if (!not_set_up(row.name, r)) check(row, r, "");
+  }
+  SKIP_ROWS_NOT_RUN();
 }
 
-// A shell that starts but runs nothing (its loader fails, or it dies by a signal) turns every
-// command into "not installed": said instead, with how the shell ended, with a `which` and
-// without one.
+// A shell that starts but runs nothing (its loader fails, it dies by a signal, it is a program
+// that exits at once with any status) turns every command into "not installed", or "unknown":
+// said instead, with how the shell really ended, with a `which` and without one, and nothing but
+// the one line on standard error, whatever the shell's loader said.
 TEST_F(ParentState, ShellThatRunsNothing) {
   // Scripts in place of /bin/sh; bash runs them, since dash is what /bin/sh was.
-  std::ofstream(fakes.dir() + "/exits-127") << "#!/bin/bash\nexit 127\n";
+  for (const int status : {2, 3, 127}) {
+    const std::string name = "exits-" + std::to_string(status);
+    std::ofstream(fakes.dir() + "/" + name) << "#!/bin/bash\nexit " << status << "\n";
+    fakes.set_mode(name, 0755);
+  }
   std::ofstream(fakes.dir() + "/dies") << "#!/bin/bash\nkill -SEGV $$\n";
-  fakes.set_mode("exits-127", 0755);
   fakes.set_mode("dies", 0755);
   const std::string shell_line = "tarsel_probe: cannot run commands: /bin/sh: ";
   for (const bool with_which : {true, false}) {
     if (!with_which) fakes.remove("which");
     const Row rows[] = {
         {"shell exits 127", {"--shell=" + fakes.dir() + "/exits-127"}, Outcome::OneLineError, shell_line + "exit status 127"},
+        {"shell exits 2", {"--shell=" + fakes.dir() + "/exits-2"}, Outcome::OneLineError, shell_line + "exit status 2"},
+        {"shell exits 3", {"--shell=" + fakes.dir() + "/exits-3"}, Outcome::OneLineError, shell_line + "exit status 3"},
+        {"shell is true", {"--shell=/bin/true"}, Outcome::OneLineError, shell_line + "exit status 0"},
+        {"shell is false", {"--shell=/bin/false"}, Outcome::OneLineError, shell_line + "exit status 1"},
+        // A real program whose loader cannot find a library: it says so, and exits 127.
+        {"shell's library missing", {"--shell=" MISSING_LIBRARY_BIN}, Outcome::OneLineError, shell_line + "exit status 127"},
         {"shell killed", {"--shell=" + fakes.dir() + "/dies"}, Outcome::OneLineError,
          shell_line + "killed by signal 11 (" + sigdescr_np(SIGSEGV) + ")"},
     };
@@ -355,6 +408,30 @@ TEST_F(ParentState, ShellThatRunsNothing) {
     }
   }
   SKIP_ROWS_NOT_RUN();
+}
+
+// A `which` that ends otherwise than 0 or 1, in a shell that works, gave no answer: the line says
+// how it really ended, an exit status above 128 as the exit status it is.
+TEST_F(ParentState, WhichThatEndsOddly) {
+  for (const int status : {2, 130, 200, 255}) {
+    fakes.add_program("which", "exit " + std::to_string(status));
+    check({"which exits " + std::to_string(status), {}, Outcome::OneLineError,
+           "tarsel_probe: cannot run commands: which: exit status " + std::to_string(status)},
+          run({}), "");
+  }
+}
+
+// Under a soft descriptor limit of 10 or less a shell cannot open a script (dash and busybox's ash
+// keep it at descriptor 10 or above), and Debian's `which` is one; just above, the script's first
+// redirection fails. The table is the reason, not the `which` or the shell. Where every answer is
+// a normal one, the report: the limit costs nothing unless something went wrong.
+TEST_F(ParentState, DescriptorLimitTooLowForScripts) {
+  const std::string report = clean_report();
+  for (const int limit : {5, 8, 10, 11}) {
+    check({"descriptor limit " + std::to_string(limit), {}, Outcome::OneLineError, cannot_run(EMFILE)},
+          run({"--fd-limit=" + std::to_string(limit)}), report);
+  }
+  check({"descriptor limit 12", {}, Outcome::SameReport}, run({"--fd-limit=12"}), report);
 }
 
 // Under a tiny stack the shell dies by SIGSEGV now and then, and the tool may die in the loader
@@ -395,6 +472,8 @@ TEST_F(ParentState, TinyStack) {
   std::string counts;
   for (const auto& [what, n] : seen) counts += " " + what + " " + std::to_string(n);
   std::printf("stack limits of 8 to 16 KiB, 3 runs each:%s\n", counts.c_str());
+  // A tool that always died would pass every row: some run must have got past start-up.
+  EXPECT_GT(seen["report"] + seen["error line"], 0) << "every run died";
 }
 
 // A process limit binds only a user without privileges. The same user without the limit must
@@ -439,16 +518,29 @@ TEST_F(ParentState, DevNullNotWritable) {
 }
 
 // bash as /bin/sh and no `which`: the shell's `command -v` names an exported function by its bare
-// name, as it does a program in the working directory. A function is no program: not installed.
+// name, as it does a program in the working directory. A function is no program: not installed
+// where it is all there is, and the program of that name still found where there is one, as a
+// `which` shows them. A program in the working folder is not on PATH without an empty entry.
 TEST_F(ParentState, ShellFunctionIsNoProgram) {
-  fakes.remove("which");
-  fakes.remove("node");
-  const std::string report = clean_report_without_node();
   ProcessOptions options;
   options.env.push_back("BASH_FUNC_node%%=() { echo v21.0.0-shim; }");
-  const ProcessResult r = run({"--shell=/bin/bash"}, options);
-  if (WIFEXITED(r.status) && WEXITSTATUS(r.status) == 124) GTEST_SKIP() << r.err;
-  check({"bash, node only a function", {}, Outcome::SameReport}, r, report);
+  // The reference: a `which` on the same PATH, under the same shell and function.
+  const ProcessResult with_which = run({"--shell=/bin/bash"}, options);
+  if (WIFEXITED(with_which.status) && WEXITSTATUS(with_which.status) == 124) GTEST_SKIP() << with_which.err;
+  ASSERT_NE(with_which.out.find("  [X] node (v21.0.0-shim) [" + fakes.dir() + "/node]"), std::string::npos) << with_which.out;
+  fakes.remove("which");
+  check({"bash, node a function and a program", {}, Outcome::SameReport}, run({"--shell=/bin/bash"}, options), with_which.out);
+
+  fakes.remove("node");
+  const std::string report = clean_report_without_node();
+  check({"bash, node only a function", {}, Outcome::SameReport}, run({"--shell=/bin/bash"}, options), report);
+  // A node in the working folder, which PATH does not name.
+  const std::string folder = fakes.dir() + "/working";
+  std::filesystem::create_directory(folder);
+  std::ofstream(folder + "/node") << "#!/bin/sh\necho v20.11.0\n";
+  std::filesystem::permissions(folder + "/node", std::filesystem::perms::owner_all);
+  check({"bash, node a function and in the working folder", {}, Outcome::SameReport},
+        run({"--shell=/bin/bash", "--chdir=" + folder}, options), report);
 }
 
 // The program with popen and pclose failing on chosen commands: a passing failure is retried
@@ -467,7 +559,10 @@ TEST_F(ParentState, ChosenCommandsFailToStart) {
       {"TARSEL_FAIL_POPEN=EINTR::8", Outcome::SameReport},
       {"TARSEL_FAIL_POPEN=EAGAIN:node --version:0", Outcome::OneLineError, cannot_run(EAGAIN)},
       {"TARSEL_FAIL_POPEN=EAGAIN:which wasmtime:9", Outcome::OneLineError, cannot_run(EAGAIN)},
-      {"TARSEL_FAIL_POPEN=EMFILE:which wasmtime:1", Outcome::OneLineError, cannot_run(EMFILE)},
+      // The descriptor the capture keeps standard error in may be the one popen lacked: one more
+      // attempt, without it.
+      {"TARSEL_FAIL_POPEN=EMFILE:which wasmtime:1", Outcome::SameReport},
+      {"TARSEL_FAIL_POPEN=EMFILE:which wasmtime:2", Outcome::OneLineError, cannot_run(EMFILE)},
       {"TARSEL_FAIL_POPEN=ENFILE:moon:1", Outcome::OneLineError, cannot_run(ENFILE)},
       {"TARSEL_FAIL_PCLOSE=ECHILD:which node", Outcome::OneLineError, cannot_run(ECHILD)},
   };
@@ -559,15 +654,21 @@ TEST_F(ParentState, AddressSpaceLimits) {
   if (emulated) return;
   // The last MiB below the edge, page by page: a narrow band there where some other failure
   // than memory's showed would slip between whole MiB.
+  const int page_kib = static_cast<int>(sysconf(_SC_PAGESIZE) / 1024);
   int edge_kib = lowest * 1024;
-  for (int kib = (lowest - 1) * 1024; kib < lowest * 1024; kib += 4) {
+  std::vector<int> scanned_out_of_memory;
+  for (int kib = (lowest - 1) * 1024; kib < lowest * 1024; kib += page_kib) {
     const bool reported = check({std::to_string(kib) + " KiB", {}, Outcome::ReportOrError},
                                 run({"--as-kib=" + std::to_string(kib)}), report);
     if (reported && edge_kib == lowest * 1024) edge_kib = kib;
     if (!reported) {
       EXPECT_EQ(edge_kib, lowest * 1024) << "out of memory at " << kib << " KiB, above " << edge_kib;
+      scanned_out_of_memory.push_back(kib);
     }
   }
+  // The edge is exact to the page: the page just below it was run, and ran out of memory.
+  ASSERT_FALSE(scanned_out_of_memory.empty()) << (lowest - 1) << " MiB ran out of memory before, not now";
+  EXPECT_EQ(scanned_out_of_memory.back(), edge_kib - page_kib) << "the scan skipped the pages below the edge";
   std::printf("address-space limit: out of memory below %d KiB\n", edge_kib);
 }
 

@@ -6,14 +6,17 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "probe.hpp"
 #include "support/fake_path.hpp"
 #include "tarsel_probe_native.hpp"
+#include "utf.hpp"
 
 namespace tarsel {
 namespace {
@@ -138,31 +141,71 @@ TEST_F(ProbeAll, EmptyPathEntryIsShownAsWhichShowsIt) {
 }
 
 // A `which` ends with 0 or 1. One that ends otherwise in a shell that works gave no answer, and
-// a report would call the runtime missing: the probing stops, naming `which` and how it ended.
-// The shell's own 126 and 127 are no `which` at all, asked of the shell instead.
+// a report would call the runtime missing: the probing stops, naming `which` and how it really
+// ended (an exit status above 128 is no signal). One that ends 0 having printed nothing found
+// nothing. The shell's own 126 and 127 are no `which` at all, asked of the shell instead.
 TEST_F(ProbeAll, WhichThatEndsAsNoWhichDoes) {
   fakes.add_program("moon", "echo 'moon 0.1'");
-  struct Case {
-    const char* body;
-    bool signalled;
-    int code;  // the signal, or the exit status
-  };
-  for (const Case c : {Case{"kill -SEGV $$", true, SIGSEGV}, Case{"exit 3", false, 3}, Case{"exit 2", false, 2}}) {
-    SCOPED_TRACE(c.body);
-    fakes.add_program("which", c.body);
+  fakes.add_program("node", "echo v20.11.0");
+  const ProcessEnd ends[] = {{true, SIGSEGV}, {false, 3}, {false, 2}, {false, 255}, {false, 200}, {false, 130}};
+  for (const ProcessEnd& end : ends) {
+    const std::string body = end.killed ? "kill -SEGV $$" : "exit " + std::to_string(end.number);
+    SCOPED_TRACE(body);
+    fakes.add_program("which", body);
     try {
       (void)probe_all();
       ADD_FAILURE() << "probe_all gave a report";
     } catch (const CannotRunCommands& e) {
-      EXPECT_EQ(e.error, 0);
       EXPECT_STREQ(e.subject, "which");
-      EXPECT_EQ(WIFSIGNALED(e.status), c.signalled);
-      EXPECT_EQ(c.signalled ? WTERMSIG(e.status) : WEXITSTATUS(e.status), c.code);
+      const auto* ended = std::get_if<ProcessEnd>(&e.reason);
+      ASSERT_NE(ended, nullptr);
+      // The fake is a script: the shell that ran it may report its death as 128 + the signal.
+      const ProcessEnd reported_by_shell{false, 128 + end.number};
+      EXPECT_TRUE(*ended == end || (end.killed && *ended == reported_by_shell))
+          << (ended->killed ? "killed by " : "exit status ") << ended->number;
     }
   }
-  // The shell's answer when the `which` it found cannot be run.
-  fakes.set_mode("which", 0644);
+  fakes.add_program("which", "exit 0");
   EXPECT_FALSE(probe_runtime(RuntimeKind::Node).installed);
+  // A `which` the shell finds but cannot run: the shell's own look-up finds node.
+  fakes.set_mode("which", 0644);
+  const RuntimeProbe node = probe_runtime(RuntimeKind::Node);
+  EXPECT_TRUE(node.installed);
+  EXPECT_EQ(node.path, std::u16string(fakes.dir().begin(), fakes.dir().end()) + u"/node");
+}
+
+// Without a `which`, the shell's look-up answers as a `which` would on the same PATH: a program
+// only in the working folder is none unless an empty entry puts it there, and a folder whose
+// name is not UTF-8 still holds its program, shown as the shell printed it. (An exported bash
+// function is in ParentState, which can make bash the shell.)
+TEST_F(ProbeAll, ShellLookUpAnswersAsWhichWould) {
+  const std::string odd = fakes.dir() + "/caf\xe9";
+  std::filesystem::create_directory(odd);
+  std::ofstream(odd + "/wasmer") << "#!/bin/sh\necho 'wasmer 4.2.5'\n";
+  std::filesystem::permissions(odd + "/wasmer", std::filesystem::perms::owner_all);
+  fakes.add_program("node", "echo v20.11.0");
+  struct Case {
+    const char* what;
+    std::string path;
+    RuntimeKind kind;
+    std::optional<std::string> found;  // the path shown, in the shell's bytes
+  };
+  const Case cases[] = {
+      {"on PATH", fakes.dir(), RuntimeKind::Node, fakes.dir() + "/node"},
+      {"only in the working folder", "/nonexistent", RuntimeKind::Node, std::nullopt},
+      {"working folder through an empty entry", "/nonexistent:", RuntimeKind::Node, "./node"},
+      {"folder name not UTF-8", odd, RuntimeKind::Wasmer, odd + "/wasmer"},
+  };
+  const ScopedWorkingDirectory in_fakes(fakes.dir());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScopedPath path(c.path);
+    const RuntimeProbe probe = probe_runtime(c.kind);
+    EXPECT_EQ(probe.installed, c.found.has_value());
+    if (c.found) {
+      EXPECT_EQ(probe.path, from_utf8_lenient(*c.found));
+    }
+  }
 }
 
 // A toolchain or runtime that dies by a signal, in a shell that works, only gave no version.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <variant>
 
 #include "probe.hpp"
 #include "support/counting_allocator.hpp"
@@ -46,12 +47,12 @@ TEST_F(StartFaults, PassingCausesAreRetried) {
     const char* fault;
     int attempts;
   };
-  const Case cases[] = {{"EAGAIN::1", 2}, {"ENOMEM::1", 2}, {"EINTR::1", 2}, {"EAGAIN:echo:8", 9}};
+  const Case cases[] = {{"EAGAIN::1", 2}, {"ENOMEM::1", 2}, {"EINTR::1", 2}, {"EAGAIN:echo:8", 9}, {"EMFILE::1", 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
     const CommandOutcome outcome = run_with("TARSEL_FAIL_POPEN", c.fault);
     EXPECT_EQ(outcome.output, u"started");
-    EXPECT_EQ(outcome.exit_code, 0);
+    EXPECT_TRUE(outcome.end && outcome.end->exited_with(0));
     EXPECT_EQ(outcome.start_error, 0);
     EXPECT_EQ(testing::popen_attempts(), c.attempts);
     EXPECT_EQ(testing::outstanding_blocks(), 0);
@@ -60,14 +61,15 @@ TEST_F(StartFaults, PassingCausesAreRetried) {
 }
 
 // A cause that lasts through every retry, or that no wait can mend, leaves the command not
-// started, with its errno, after one attempt and its retries or after the one attempt alone.
+// started, with its errno, after one attempt and its retries, after one more without the
+// descriptor the capture keeps standard error in (EMFILE), or after the one attempt alone.
 TEST_F(StartFaults, LastingOrHopelessCausesGiveTheirErrno) {
   struct Case {
     const char* fault;
     int error;
     int attempts;
   };
-  const Case cases[] = {{"EAGAIN::0", EAGAIN, 9}, {"ENOMEM::9", ENOMEM, 9}, {"EMFILE::1", EMFILE, 1},
+  const Case cases[] = {{"EAGAIN::0", EAGAIN, 9}, {"ENOMEM::9", ENOMEM, 9}, {"EMFILE::2", EMFILE, 2},
                         {"ENFILE::0", ENFILE, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
@@ -75,7 +77,7 @@ TEST_F(StartFaults, LastingOrHopelessCausesGiveTheirErrno) {
     const CommandOutcome outcome = run_with("TARSEL_FAIL_POPEN", c.fault);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
     EXPECT_EQ(outcome.output, std::nullopt);
-    EXPECT_EQ(outcome.exit_code, std::nullopt);
+    EXPECT_FALSE(outcome.end.has_value());
     EXPECT_EQ(outcome.start_error, c.error);
     EXPECT_EQ(testing::popen_attempts(), c.attempts);
     EXPECT_EQ(testing::outstanding_blocks(), 0);
@@ -139,7 +141,7 @@ TEST_F(StartFaults, ProbingStopsAtACommandThatCannotStart) {
     const char* fault;
     bool with_which;
   };
-  for (const Case c : {Case{"EMFILE:which bun:1", true}, Case{"EMFILE:command -v wazero:1", false}}) {
+  for (const Case c : {Case{"EMFILE:which bun:2", true}, Case{"EMFILE:command -v wazero:2", false}}) {
     SCOPED_TRACE(c.fault);
     if (c.with_which) {
       fakes.add_which();
@@ -152,7 +154,9 @@ TEST_F(StartFaults, ProbingStopsAtACommandThatCannotStart) {
       (void)probe_all();
       ADD_FAILURE() << "probe_all gave a report";
     } catch (const CannotRunCommands& e) {
-      EXPECT_EQ(e.error, EMFILE);
+      const auto* error = std::get_if<SystemError>(&e.reason);
+      ASSERT_NE(error, nullptr);
+      EXPECT_EQ(error->number, EMFILE);
     }
     EXPECT_TRUE(no_children());
   }

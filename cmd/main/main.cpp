@@ -2,13 +2,13 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <new>
 #include <string>
+#include <variant>
 
 #include "console.hpp"
 #include "leaked_descriptors.hpp"
@@ -45,12 +45,12 @@ void restore_child_signal() {
 }
 
 // How a process ended, for the error line: "exit status N" or "killed by signal N (NAME)".
-std::string how_it_ended(int status) {
-  if (WIFSIGNALED(status)) {
-    const char* name = sigdescr_np(WTERMSIG(status));
-    return "killed by signal " + std::to_string(WTERMSIG(status)) + " (" + (name ? name : "unknown") + ")";
+std::string how_it_ended(const tarsel::ProcessEnd& end) {
+  if (end.killed) {
+    const char* name = sigdescr_np(end.number);
+    return "killed by signal " + std::to_string(end.number) + " (" + (name ? name : "unknown") + ")";
   }
-  return "exit status " + std::to_string(WEXITSTATUS(status));
+  return "exit status " + std::to_string(end.number);
 }
 
 // One write of the whole line: stdio's unbuffered standard error would format it in a buffer on
@@ -60,11 +60,17 @@ void say(const std::string& what) {
   (void)tarsel::write_all(STDERR_FILENO, "tarsel_probe: " + what + "\n");
 }
 
-void say_cannot_run(const tarsel::CannotRunCommands& e) {
-  // Memory that ran out is said the same way wherever it ran out.
-  if (e.error == ENOMEM) tarsel::exit_out_of_memory();
-  const std::string reason = e.error != 0 ? std::strerror(e.error) : how_it_ended(e.status);
-  say("cannot run commands: " + (e.subject ? std::string(e.subject) + ": " : std::string()) + reason);
+// Memory that ran out is said the same way wherever it ran out, by exit_out_of_memory().
+bool is_out_of_memory(const tarsel::CannotRunCommands& e) {
+  const auto* error = std::get_if<tarsel::SystemError>(&e.reason);
+  return error != nullptr && error->number == ENOMEM;
+}
+
+std::string cannot_run_line(const tarsel::CannotRunCommands& e) {
+  const auto* error = std::get_if<tarsel::SystemError>(&e.reason);
+  const auto* end = std::get_if<tarsel::ProcessEnd>(&e.reason);
+  const std::string reason = error != nullptr ? std::strerror(error->number) : end != nullptr ? how_it_ended(*end) : "";
+  return "cannot run commands: " + (e.subject ? std::string(e.subject) + ": " : std::string()) + reason;
 }
 
 // A full descriptor table is no fault of /dev/null's.
@@ -83,7 +89,9 @@ int main(int, char**) {
   tarsel::report_out_of_memory_on_terminate();
   restore_child_signal();
   if (const int err = detach_standard_input()) {
-    say_cannot_run({err, dev_null_subject(err)});
+    const tarsel::CannotRunCommands e{tarsel::SystemError{err}, dev_null_subject(err)};
+    if (is_out_of_memory(e)) tarsel::exit_out_of_memory();
+    say(cannot_run_line(e));
     return 1;
   }
   tarsel::keep_descriptors_from_commands();
@@ -92,7 +100,8 @@ int main(int, char**) {
   try {
     bytes = rendered_report();
   } catch (const tarsel::CannotRunCommands& e) {
-    say_cannot_run(e);
+    if (is_out_of_memory(e)) tarsel::exit_out_of_memory();
+    say(cannot_run_line(e));
     return 1;
   } catch (const std::bad_alloc&) {
     tarsel::exit_out_of_memory();

@@ -7,8 +7,8 @@
 //                [--reader-gone] [--nonblock-stdout] [--as-mib=N] [--as-kib=N] [--stack-kib=N] [--nproc=N]
 //                [--unprivileged] [--free-fds=N] [--leak-fds=FIRST-LAST] [--fd-limit=N]
 //                [--close-range-fails=ERRNO] [--clone-fails=ERRNO] [--no-proc]
-//                [--shell-not-executable] [--shell=FILE] [--no-dev-null] [--dev-null-mode=OCTAL]
-//                [--expect-closed=FIRST-LAST] -- PROGRAM [ARG...]
+//                [--shell-not-executable] [--shell-directory] [--shell=FILE] [--no-dev-null]
+//                [--dev-null-mode=OCTAL] [--chdir=DIR] [--expect-closed=FIRST-LAST] -- PROGRAM [ARG...]
 //
 // Options take effect in the order given. --unprivileged makes a root launcher a user whom
 // RLIMIT_NPROC binds: a user id that no process on the machine has and no other launcher takes,
@@ -24,13 +24,15 @@
 // under an empty file system, --no-dev-null does so to /dev, as in a bare chroot,
 // --dev-null-mode=OCTAL leaves in that /dev a /dev/null of that mode owned by root, as mknod
 // makes one, --shell-not-executable puts a file that cannot be executed where /bin/sh was and
-// --shell=FILE puts FILE there, all in a mount namespace of the launcher's own; they exit 124
-// when the launcher may not make one. --expect-closed=FIRST-LAST is a check, not a state: it
+// --shell-directory puts a directory there and --shell=FILE puts FILE there, all in a mount
+// namespace of the launcher's own; they exit 124 when the launcher may not make one.
+// --chdir=DIR starts the program in DIR. --expect-closed=FIRST-LAST is a check, not a state: it
 // exits 3, naming them, when any of those descriptors is open.
 #include <dirent.h>
 #include <errno.h>
 #include <grp.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -204,6 +206,35 @@ static void own_mounts(void) {
   done = 1;
 }
 
+// /bin/sh as a directory: an overlay on the folder the name is in, whose upper layer, on a tmpfs
+// of its own, holds a directory named sh. The tmpfs is let go once the overlay holds it, so
+// nothing is left in /tmp. 124 when overlays cannot be mounted here.
+static void shell_directory(void) {
+  char folder[PATH_MAX], scratch[] = "/tmp/parent-state-XXXXXX";
+  if (realpath("/bin", folder) == NULL) die("realpath /bin");
+  if (mkdtemp(scratch) == NULL) die("mkdtemp");
+  if (mount("none", scratch, "tmpfs", 0, NULL) != 0) die("mount tmpfs");
+  char *upper = NULL, *work = NULL, *sh = NULL, *options = NULL;
+  if (asprintf(&upper, "%s/upper", scratch) < 0 || asprintf(&work, "%s/work", scratch) < 0 ||
+      asprintf(&sh, "%s/upper/sh", scratch) < 0 ||
+      asprintf(&options, "lowerdir=%s,upperdir=%s,workdir=%s", folder, upper, work) < 0) {
+    die("asprintf");
+  }
+  if (mkdir(upper, 0755) != 0 || mkdir(work, 0755) != 0 || mkdir(sh, 0755) != 0) die("mkdir");
+  const int mounted = mount("overlay", folder, "overlay", 0, options);
+  const int err = errno;
+  umount2(scratch, MNT_DETACH);
+  rmdir(scratch);
+  if (mounted != 0) {
+    dprintf(STDERR_FILENO, "parent_state: cannot mount an overlay on %s: %s\n", folder, strerror(err));
+    _exit(124);
+  }
+  free(upper);
+  free(work);
+  free(sh);
+  free(options);
+}
+
 static void ignore(int sig) {
   if (signal(sig, SIG_IGN) == SIG_ERR) die("signal");
 }
@@ -287,6 +318,11 @@ int main(int argc, char** argv) {
     } else if (strncmp(opt, "--shell=", 8) == 0) {
       own_mounts();
       if (mount(opt + 8, "/bin/sh", NULL, MS_BIND, NULL) != 0) die("mount /bin/sh");
+    } else if (strcmp(opt, "--shell-directory") == 0) {
+      own_mounts();
+      shell_directory();
+    } else if (strncmp(opt, "--chdir=", 8) == 0) {
+      if (chdir(opt + 8) != 0) die(opt);
     } else if (strcmp(opt, "--shell-not-executable") == 0) {
       own_mounts();
       // A character device: execve refuses it with EACCES.
