@@ -32,6 +32,22 @@ clone_commit() {
   git -C "$1" checkout -q --detach "$2"
 }
 
+# release_unfinished STATUS DIST: for a release's EXIT trap. Where STATUS is not 0, DIST loses its
+# build record, SBOM and SHA256SUMS, which only a finished release has: what is left cannot be
+# taken for a good release.
+release_unfinished() {
+  [ "$1" -ne 0 ] || return 0
+  rm -f "$2"/*.build-record "$2"/*.cdx.json "$2/SHA256SUMS"
+  echo "release: failed; $2 keeps no build record, SBOM or SHA256SUMS" >&2
+}
+
+# mixed_file_times DIR: a clone's files given times around its commit's, as a tree edited and
+# committed in place has them: some long before it, some after it. A release packs neither.
+mixed_file_times() {
+  touch -d @86400 "$1/README.md" "$1/LICENSE" "$1/CMakeLists.txt"
+  touch -d "@$(($(git -C "$1" log -1 --format=%ct) + 86400))" "$1/CHANGELOG.md" "$1/probe.cpp"
+}
+
 # dpkg-dev: the build asks dpkg-architecture for the Debian architecture it targets.
 build_packages=(g++ gcc libgcc-12-dev cmake make dpkg-dev libmimalloc-dev libgtest-dev)
 # What making the release needs beside build_packages and each architecture's cross_packages.

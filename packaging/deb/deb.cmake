@@ -23,6 +23,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The stripped binary goes in the package; its debug information, which the fatal path's stack
 # trace reads, goes to a -dbgsym package under /usr/lib/debug/.build-id.
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/common/stamp_staged_files.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/mend_packages.cmake)
 set(CPACK_TARSEL_BUILD_DIR ${PROJECT_BINARY_DIR})
 set(CPACK_TARSEL_SOURCE_DIR ${PROJECT_SOURCE_DIR})
