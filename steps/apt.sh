@@ -16,6 +16,11 @@ apt_cached() {
   "$1" ${kept:+-o "Dir::Cache::pkgcache=$kept"} "${@:2}"
 }
 
+# What apt-get install is given: where another apt or dpkg run (a machine's own updates, another
+# job, a release holding dpkg's locks) has the lock, apt waits for it up to ten minutes, saying
+# so ("Waiting for cache lock"), rather than failing at once.
+apt_waits=(-o DPkg::Lock::Timeout=600)
+
 # Lets apt install the libraries of these Debian architectures beside the machine's own.
 enable_architectures() {
   for arch in "$@"; do
@@ -48,7 +53,7 @@ ensure_packages() {
     echo "apt cannot install these packages together; nothing was installed: ${missing[*]}" >&2
     exit 1
   fi
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null >&2
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${apt_waits[@]}" install -y -q --no-install-recommends "${missing[@]}" </dev/null >&2
 }
 
 # is_installed PACKAGE...: whether dpkg has every one of them installed.

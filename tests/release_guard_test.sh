@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 tarsel_probe developers
+# SPDX-License-Identifier: Apache-2.0
+# What keeps a release's record true and a failed one from looking finished: under
+# steps/hold-dpkg another apt or dpkg run that starts meanwhile is kept out (apt waits, then
+# fails; dpkg fails at once), the holder's command holds the locks itself until it ends, and
+# they are free again after; a second holder waits, saying so. release_unfinished (the
+# release's EXIT trap) leaves no build record, SBOM or SHA256SUMS after a failure, and
+# everything after a success.
+source "$(dirname "$0")/../steps/common.sh"
+fail() { echo "FAIL: $*"; exit 1; }
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+# A failed release and a finished one.
+for status in 1 0; do
+  dist="$scratch/dist-$status"
+  mkdir -p "$dist"
+  touch "$dist/tarsel-probe_1_amd64.deb" "$dist/tarsel_probe-1.build-record" "$dist/tarsel_probe-1.cdx.json" "$dist/SHA256SUMS"
+  (trap 'release_unfinished $? "$dist"' EXIT; exit "$status") 2>"$scratch/said" && [ "$status" -ne 0 ] && fail "the trap changed the status"
+  left=$(cd "$dist" && ls | paste -sd' ')
+  if [ "$status" -ne 0 ]; then
+    [ "$left" = "tarsel-probe_1_amd64.deb" ] || fail "a failed release left: $left"
+    grep -q 'keeps no build record, SBOM or SHA256SUMS' "$scratch/said" || fail "a failed release said: $(cat "$scratch/said")"
+  else
+    [ "$left" = "SHA256SUMS tarsel-probe_1_amd64.deb tarsel_probe-1.build-record tarsel_probe-1.cdx.json" ] ||
+      fail "a finished release kept only: $left"
+  fi
+done
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "release_unfinished: a failed release keeps nothing finished"
+  echo "skipped: only root may take dpkg's locks, which the rest is about"
+  exit 77
+fi
+# Another apt run and a dpkg run start while the holder's command runs; both are kept out, and
+# nothing is installed (dpkg --configure -a and apt-get check change nothing where they run).
+held=$(python3 "$steps/hold-dpkg" 30 bash -c '
+  apt-get -o DPkg::Lock::Timeout=2 check >/dev/null 2>&1 & apt=$!
+  dpkg --configure -a >/dev/null 2>&1; echo "dpkg $?"
+  wait "$apt"; echo "apt $?"') || fail "hold-dpkg failed: $held"
+grep -qx 'dpkg 2' <<<"$held" || fail "dpkg was not kept out: $held"
+grep -qx 'apt 100' <<<"$held" || fail "apt was not kept out: $held"
+dpkg --configure -a || fail "dpkg's lock is still held once the holder ended"
+# A second holder waits for the first, saying so, and gives up at its time limit.
+python3 "$steps/hold-dpkg" 30 sleep 3 &
+first=$!
+sleep 1
+status=0
+python3 "$steps/hold-dpkg" 1 true 2>"$scratch/second" || status=$?
+wait "$first" || fail "the first holder failed"
+[ "$status" -ne 0 ] || fail "a second holder took the locks the first held"
+grep -q 'waiting for /var/lib/dpkg/lock-frontend' "$scratch/second" || fail "the second holder said: $(cat "$scratch/second")"
+grep -q 'still held by another apt or dpkg run' "$scratch/second" || fail "the second holder said: $(cat "$scratch/second")"
+echo "dpkg's locks held: apt and dpkg kept out, free again after, a second holder waits; a failed release keeps nothing finished"
