@@ -70,6 +70,21 @@ apt_simulate() {
   DEBIAN_FRONTEND=noninteractive apt_cached apt-get install -s -q --no-install-recommends "$@" </dev/null
 }
 
+# unavailable_versions NAME=VERSION...: those of the pinned versions this machine's apt sources do
+# not hold, one a line, as apt's simulation names them; nothing when it knows them all.
+unavailable_versions() {
+  { LC_ALL=C apt_simulate "$@" 2>&1 || true; } | sed -n "s/^E: Version '\(.*\)' for '\(.*\)' was not found\$/\2=\1/p"
+}
+
+# snapshot_sources EPOCH CODENAME: the sources lines of Debian's snapshot archive as it was at
+# EPOCH, for CODENAME and its updates and security suites; SNAPSHOT stands for its address.
+snapshot_sources() {
+  local at
+  at=$(date -u -d "@$1" +%Y%m%dT%H%M%SZ)
+  printf 'deb [check-valid-until=no] SNAPSHOT/archive/debian/%s %s main\n' "$at" "$2" "$at" "$2-updates"
+  printf 'deb [check-valid-until=no] SNAPSHOT/archive/debian-security/%s %s-security main\n' "$at" "$2"
+}
+
 # candidate PACKAGE: the version apt would install, "(none)" or nothing when it knows none.
 candidate() { apt_policy "$1" | sed -n 's/^ *Candidate: //p'; }
 
