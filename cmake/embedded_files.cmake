@@ -4,7 +4,7 @@
 # members went into the binary and the start files linked whole (Scrt1.o, crti.o, crtbeginS.o
 # and the like, which the compiler driver adds to every link), and writes their real paths, in
 # link order, one a line, to OUT. Which package each came from is the release's question
-# (steps/embedded-code), not the build's.
+# (readers/embedded-code), not the build's.
 # Usage: cmake -DMAP=FILE -DLINK_DIR=DIR -DOUT=FILE -P embedded_files.cmake
 #   LINK_DIR: the folder the link ran in, against which the map's relative paths are read.
 file(STRINGS "${MAP}" map_lines)

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: Apache-2.0
 # The build's one hand-over to the packaging and the release: each fact they need is a file of
 # build/hand-over/ with a name declared here, written by the build and read only through
-# steps/handed. Folders stay absolute; the build record writes them as <source> and <build>.
+# readers/handed. Folders stay absolute; the build record writes them as <source> and <build>.
 #   arch                   the Debian architecture the compiler targets
 #   version                the project's version
 #   deb, ddeb              the file names of the .deb and of its debug symbols package
@@ -11,6 +11,8 @@
 #   link-line              tarsel_probe's link, the compiler driver's command line as it ran
 #   embedded-files         every file that link took code from, one real path a line (the
 #                          linker's map: archives that gave members, start files loaded whole)
+#   sysroot-packages       for a cross build whose libraries come from a sysroot, the packages
+#                          steps/sysroot unpacked into it, "NAME:ARCH (= VERSION)" a line
 # And where the static binary is built (cmake/static_build.cmake):
 #   static-kind            static-pie or static
 #   static-tarball         the static tarball's name and top folder, without .tar.gz
@@ -21,10 +23,14 @@
 #   static-cpack           the CPack configuration that makes the .rpm
 #   static-link-line, static-embedded-files   as above, for tarsel_probe_static
 #   static-owners          where embedded files that no installed package owns came from, in
-#                          the form steps/file-owners prints
+#                          the form readers/file-owners prints
+#   static-versions        the C library and mimalloc steps/static-libraries unpacked and
+#                          compiled, as TARSEL_STATIC_VERSIONS takes them
+#   static-sources         the folder of their exact Debian source packages, which the release
+#                          ships
 set(TARSEL_HAND_OVER ${PROJECT_BINARY_DIR}/hand-over)
-set(tarsel_declared_facts arch version deb ddeb compiler build-flags link-line embedded-files
-    static-kind static-tarball static-rpm static-licence static-npm-name static-npm static-cpack static-link-line static-embedded-files static-owners)
+set(tarsel_declared_facts arch version deb ddeb compiler build-flags link-line embedded-files sysroot-packages
+    static-kind static-tarball static-rpm static-licence static-npm-name static-npm static-cpack static-link-line static-embedded-files static-owners static-versions static-sources)
 file(MAKE_DIRECTORY ${TARSEL_HAND_OVER})
 
 # tarsel_hand_over(NAME VALUE): writes the fact NAME at configure time, a line, touched only

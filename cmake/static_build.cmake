@@ -60,6 +60,11 @@ elseif(NOT TARSEL_STATIC_KIND MATCHES "^(static|static-pie)$" OR
 endif()
 # For the tests and the release: which of the two this target's static build is.
 tarsel_hand_over(static-kind ${TARSEL_STATIC_KIND})
+# What the static binary's C library and mimalloc are, for the build record.
+file(READ ${TARSEL_STATIC_LIBRARIES}/versions static_versions)
+string(STRIP "${static_versions}" static_versions)
+tarsel_hand_over(static-versions "${static_versions}")
+tarsel_hand_over(static-sources ${TARSEL_STATIC_LIBRARIES}/sources)
 
 # tarsel_static_executable(NAME SOURCE...): an executable linked like tarsel_probe_static.
 # -B and -L take the start files and libc.a from the unpacked C library before the compiler's
@@ -77,7 +82,7 @@ endfunction()
 tarsel_static_executable(tarsel_probe_static ${PROJECT_SOURCE_DIR}/cmd/main/main.cpp)
 tarsel_record_link(tarsel_probe_static static-link-line)
 # The C library's files and mimalloc's archive, which no installed package owns, with what
-# they came from, for steps/embedded-code.
+# they came from, for readers/embedded-code.
 file(REAL_PATH ${TARSEL_STATIC_LIBRARIES} static_libraries_path)
 file(STRINGS ${TARSEL_STATIC_LIBRARIES}/owners owner_lines)
 list(TRANSFORM owner_lines PREPEND ${static_libraries_path}/)

@@ -21,6 +21,15 @@ if(TARSEL_ARCH AND NOT TARSEL_ARCH STREQUAL TARSEL_DEB_ARCH)
   message(FATAL_ERROR "TARSEL_ARCH is ${TARSEL_ARCH}, and the compiler ${CMAKE_C_COMPILER} targets ${TARSEL_DEB_ARCH}")
 endif()
 tarsel_hand_over(arch ${TARSEL_DEB_ARCH})
+# A cross build whose libraries come from a sysroot (cmake/cross_sysroot.cmake): the packages
+# unpacked there, which the build record lists beside the installed ones.
+if(DEFINED TARSEL_SYSROOT AND "${CMAKE_FIND_ROOT_PATH}" STREQUAL "${TARSEL_SYSROOT}/root" AND EXISTS ${TARSEL_SYSROOT}/packages.list)
+  file(READ ${TARSEL_SYSROOT}/packages.list sysroot_packages)
+  string(STRIP "${sysroot_packages}" sysroot_packages)
+  tarsel_hand_over(sysroot-packages "${sysroot_packages}")
+else()
+  file(REMOVE ${TARSEL_HAND_OVER}/sysroot-packages)
+endif()
 
 include(CheckCXXSourceCompiles)
 foreach(candidate "unsigned int:j" "unsigned long:m" "unsigned long long:y")

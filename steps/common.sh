@@ -15,8 +15,8 @@ source "$steps/apt.sh"
 source "$steps/architectures.sh"
 source "$steps/place.sh"
 
-# handed BUILD_DIR NAME: a fact the build handed over to the release (steps/handed).
-handed() { "$steps/handed" "$@"; }
+# handed BUILD_DIR NAME: a fact the build handed over to the release (readers/handed).
+handed() { "$repo/readers/handed" "$@"; }
 
 # runtime_packages: the packages whose libraries the .deb's binary needs at run time.
 runtime_packages() { grep -v '^#' "$repo/packaging/deb/runtime-packages"; }

@@ -21,8 +21,8 @@ for f in opt/tarsel/bin/tarsel_probe opt/tarsel/share/man/man1/tarsel_probe.1.gz
 done
 
 cpack --config "$build/CPackConfig.cmake" -B "$scratch/pkg" >/dev/null
-deb="$scratch/pkg/$("$repo/steps/handed" "$build" deb)"
-ddeb="$scratch/pkg/$("$repo/steps/handed" "$build" ddeb)"
+deb="$scratch/pkg/$("$repo/readers/handed" "$build" deb)"
+ddeb="$scratch/pkg/$("$repo/readers/handed" "$build" ddeb)"
 [ "${deb##*/}" = "tarsel-probe_${version}_${arch}.deb" ] || fail "the build names its package ${deb##*/}"
 [ -f "$deb" ] || fail "no $(basename "$deb"); cpack made: $(ls "$scratch/pkg")"
 [ -f "$ddeb" ] || fail "no dbgsym package for $arch; cpack made: $(ls "$scratch/pkg")"
@@ -65,7 +65,7 @@ done
 [ "$(readlink "$scratch/dbgsym/usr/share/doc/tarsel-probe-dbgsym")" = tarsel-probe ] ||
   fail "dbgsym package: usr/share/doc/tarsel-probe-dbgsym is no link to tarsel-probe"
 
-# Code of other packages in the binary. The release's account of it (steps/embedded-code, which the
+# Code of other packages in the binary. The release's account of it (readers/embedded-code, which the
 # copyright file, Static-Built-Using, the SBOM and the build record all read) names exactly what
 # the linker's map says the link took from outside the build: each static archive that gave
 # members and each start file loaded whole. Each has a paragraph in the copyright file, the
@@ -74,7 +74,7 @@ map="$build/tarsel_probe.map"
 [ -f "$map" ] || fail "no link map $map"
 linked=$(linked_files "$map" "$build" | grep -v "^$(realpath "$build")/" || true)
 [ -n "$linked" ] || fail "the link map names no code from outside the build"
-embedded=$(bash "$repo/steps/embedded-code" "$build")
+embedded=$(bash "$repo/readers/embedded-code" "$build")
 recorded=$(cut -f1 <<<"$embedded" | sort)
 [ "$(sed 's|.*/||' <<<"$linked" | sort)" = "$recorded" ] ||
   fail "embedded-code names $(paste -sd' ' <<<"$recorded"), the link took $(paste -sd' ' <<<"$linked")"

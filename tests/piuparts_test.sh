@@ -27,7 +27,7 @@ piuparts_apt=()
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cpack --config "$build/CPackConfig.cmake" -B "$scratch/pkg" >/dev/null 2>&1
-deb="$scratch/pkg/$("$(dirname "$0")/../steps/handed" "$build" deb)"
+deb="$scratch/pkg/$("$(dirname "$0")/../readers/handed" "$build" deb)"
 [ -f "$deb" ] || { echo "FAIL: cpack made no $(basename "$deb")" >&2; exit 1; }
 
 cache=/var/cache/tarsel_probe/piuparts

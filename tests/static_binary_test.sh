@@ -39,10 +39,10 @@ map="$build/tarsel_probe_static.map"
 [ -f "$map" ] || fail "no link map $map"
 own=$(realpath "$build")
 linked=$(linked_files "$map" "$build" | grep -v -e "^$own/libtarsel_probe_lib\.a\$" -e "^$own/CMakeFiles/" || true)
-embedded=$(bash "$(dirname "$0")/../steps/embedded-code" --static "$build")
+embedded=$(bash "$(dirname "$0")/../readers/embedded-code" --static "$build")
 recorded=$(cut -f1 <<<"$embedded" | sort)
 [ "$(sed 's|.*/||' <<<"$linked" | sort)" = "$recorded" ] ||
-  fail "steps/embedded-code names $(paste -sd' ' <<<"$recorded"), the link took $(paste -sd' ' <<<"$linked")"
+  fail "readers/embedded-code names $(paste -sd' ' <<<"$recorded"), the link took $(paste -sd' ' <<<"$linked")"
 libraries=$(realpath "$build/static-libraries")
 while read -r path; do
   name=${path##*/}
@@ -54,7 +54,7 @@ while read -r path; do
     *) owner=$(dpkg-query -S "$path" 2>/dev/null | sed 's/: .*//;s/, .*//;s/:.*//') || fail "$path belongs to no package" ;;
   esac
   [ "$(awk -F'\t' -v n="$name" '$1 == n { print $2 }' <<<"$embedded")" = "$owner" ] ||
-    fail "steps/embedded-code's package for $name is not $owner, where $path came from"
+    fail "readers/embedded-code's package for $name is not $owner, where $path came from"
 done <<<"$linked"
 grep -q "^libc\.a	libc6-dev	" <<<"$embedded" || fail "the C library is not recorded as embedded"
 grep -q "^libtarsel_mimalloc_static\.a	mimalloc	" <<<"$embedded" || fail "mimalloc is not recorded as embedded"

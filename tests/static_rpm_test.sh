@@ -17,7 +17,7 @@ require_place chroot "rpm --root"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-handed() { "$(dirname "$0")/../steps/handed" "$@"; }
+handed() { "$(dirname "$0")/../readers/handed" "$@"; }
 SOURCE_DATE_EPOCH=0 cpack --config "$(handed "$build" static-cpack)" -B "$scratch/pkg" >/dev/null 2>&1
 rpm_file="$scratch/pkg/$(handed "$build" static-rpm)"
 [ -f "$rpm_file" ] || fail "no $(basename "$rpm_file"); cpack made: $(ls "$scratch/pkg")"

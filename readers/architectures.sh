@@ -1,0 +1,24 @@
+# SPDX-FileCopyrightText: 2026 tarsel_probe developers
+# SPDX-License-Identifier: Apache-2.0
+# The one reader of cmake/architectures.tsv: sourced by steps/architectures.sh and by the
+# packaging, with repo set to the checkout.
+
+# architecture_field ARCH COLUMN: one field of ARCH's row (deb gnu multiarch processor emulator
+# uname rpm npm), "-" where the row has none; fails for an architecture without a row.
+architecture_field() {
+  awk -F'\t+' -v arch="$1" -v column="$2" '
+    BEGIN { split("deb gnu multiarch processor emulator uname rpm npm", names, " "); for (i in names) at[names[i]] = i }
+    !/^#/ && $1 == arch { print $at[column]; found = 1 }
+    END { exit !found || !(column in at) }' "$repo/cmake/architectures.tsv" ||
+    { echo "cmake/architectures.tsv has no $2 for the architecture $1" >&2; return 1; }
+}
+
+# The release's architectures, the table's first column in its order; the first is the machine
+# the release is made on, and the others (cross_archs) are built there with cross compilers.
+mapfile -t release_archs < <(awk -F'\t' '!/^#/ && NF { print $1 }' "$repo/cmake/architectures.tsv")
+release_machine=${release_archs[0]}
+cross_archs=("${release_archs[@]:1}")
+
+# emulated ARCH: whether the build's binaries run under qemu-user rather than natively.
+emulated() { [ "$(architecture_field "$1" emulator)" != - ]; }
+
