@@ -21,6 +21,23 @@ apt_cached() {
 # so ("Waiting for cache lock"), rather than failing at once.
 apt_waits=(-o DPkg::Lock::Timeout=600)
 
+# apt_update: apt-get update, as root or through sudo. apt waits for dpkg's lock, not for the
+# lists' one: where another apt run holds that, it is tried again every 5 seconds for up to ten
+# minutes, saying so once.
+apt_update() {
+  local waited=0 said
+  until said=$("${as_root[@]}" env LC_ALL=C DEBIAN_FRONTEND=noninteractive apt-get "${apt_waits[@]}" update -q </dev/null 2>&1); do
+    if ! grep -q 'Could not get lock' <<<"$said" || [ "$waited" -ge 600 ]; then
+      echo "$said" >&2
+      return 1
+    fi
+    [ "$waited" -gt 0 ] || echo "apt-get update: waiting for the lock another apt run holds" >&2
+    sleep 5
+    waited=$((waited + 5))
+  done
+  echo "$said" >&2
+}
+
 # Lets apt install the libraries of these Debian architectures beside the machine's own.
 enable_architectures() {
   for arch in "$@"; do
@@ -46,7 +63,7 @@ ensure_packages() {
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "installing: ${missing[*]}" >&2
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q </dev/null >&2
+  apt_update
   local simulation
   if ! simulation=$(apt_simulate "${missing[@]}" 2>&1); then
     echo "$simulation" >&2
@@ -97,7 +114,7 @@ prepare_architectures() {
   enable_architectures "$@"
   for arch in "$@"; do
     if [ -z "$(candidate "libc6:$arch" | sed '/(none)/d')" ]; then
-      "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q </dev/null >&2
+      apt_update
       return
     fi
   done

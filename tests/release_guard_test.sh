@@ -4,7 +4,8 @@
 # What keeps a release's record true and a failed one from looking finished: under
 # steps/hold-dpkg another apt or dpkg run that starts meanwhile is kept out (apt waits, then
 # fails; dpkg fails at once), the holder's command holds the locks itself until it ends, and
-# they are free again after; a second holder waits, saying so. release_unfinished (the
+# they are free again after; a second holder waits, saying so; apt_update waits for a lists'
+# lock held meanwhile. release_unfinished (the
 # release's EXIT trap) leaves no build record, SBOM or SHA256SUMS after a failure, and
 # everything after a success.
 source "$(dirname "$0")/../steps/common.sh"
@@ -52,4 +53,17 @@ wait "$first" || fail "the first holder failed"
 [ "$status" -ne 0 ] || fail "a second holder took the locks the first held"
 grep -q 'waiting for /var/lib/dpkg/lock-frontend' "$scratch/second" || fail "the second holder said: $(cat "$scratch/second")"
 grep -q 'still held by another apt or dpkg run' "$scratch/second" || fail "the second holder said: $(cat "$scratch/second")"
-echo "dpkg's locks held: apt and dpkg kept out, free again after, a second holder waits; a failed release keeps nothing finished"
+# apt_update waits for a lists' lock another apt run holds, saying so, and updates once it is free.
+python3 -c '
+import fcntl, os, sys, time
+fd = os.open("/var/lib/apt/lists/lock", os.O_RDWR | os.O_CREAT, 0o640)
+fcntl.lockf(fd, fcntl.LOCK_EX)
+print("held", flush=True)
+time.sleep(8)' >"$scratch/lists-held" &
+holder=$!
+for _ in $(seq 50); do [ -s "$scratch/lists-held" ] && break; sleep 0.1; done
+apt_update 2>"$scratch/update" || fail "apt_update failed once the lock was free: $(tail -n 3 "$scratch/update")"
+wait "$holder"
+grep -q '^apt-get update: waiting for the lock another apt run holds$' "$scratch/update" ||
+  fail "apt_update did not say it waited: $(head -n 3 "$scratch/update")"
+echo "dpkg's locks held: apt and dpkg kept out, free again after, a second holder waits; apt_update waits for the lists' lock; a failed release keeps nothing finished"
