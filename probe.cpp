@@ -128,7 +128,7 @@ ShellTrial try_shell() noexcept {
   char* const argv[] = {sh, dash_c, line, nullptr};
   // What the shell's loader or the shell says goes where the commands' standard error goes.
   posix_spawn_file_actions_t quiet;
-  if (const int err = posix_spawn_file_actions_init(&quiet)) return {err, 0};
+  if (const int err = posix_spawn_file_actions_init(&quiet)) return {err, {}};
   ShellTrial trial;
   pid_t pid = 0;
   trial.start_error = posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
