@@ -35,14 +35,20 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 77
 fi
 # Another apt run and a dpkg run start while the holder's command runs; both are kept out, and
-# nothing is installed (dpkg --configure -a and apt-get check change nothing where they run).
+# nothing is installed (dpkg --configure -a and apt-get check stop at the lock).
 held=$(python3 "$steps/hold-dpkg" 30 bash -c '
   apt-get -o DPkg::Lock::Timeout=2 check >/dev/null 2>&1 & apt=$!
   dpkg --configure -a >/dev/null 2>&1; echo "dpkg $?"
   wait "$apt"; echo "apt $?"') || fail "hold-dpkg failed: $held"
 grep -qx 'dpkg 2' <<<"$held" || fail "dpkg was not kept out: $held"
 grep -qx 'apt 100' <<<"$held" || fail "apt was not kept out: $held"
-dpkg --configure -a || fail "dpkg's lock is still held once the holder ended"
+# Free again: taken and let go at once, as dpkg itself would take it (a dpkg run would write its
+# status file, which a release running beside this test as a user would take for a change).
+python3 -c '
+import fcntl, os
+for path in ("/var/lib/dpkg/lock-frontend", "/var/lib/dpkg/lock"):
+    fcntl.lockf(os.open(path, os.O_RDWR), fcntl.LOCK_EX | fcntl.LOCK_NB)' ||
+  fail "dpkg's locks are still held once the holder ended"
 # A second holder waits for the first, saying so, and gives up at its time limit.
 python3 "$steps/hold-dpkg" 30 sleep 3 &
 first=$!
