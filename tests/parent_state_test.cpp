@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <regex>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/fake_path.hpp"
@@ -139,11 +141,25 @@ class ParentState : public ::testing::Test {
     skip(row, r.err.substr(0, r.err.find_last_not_of('\n') + 1));
     return true;
   }
-  void skip(const std::string& row, const std::string& reason) { skipped_.push_back(row + ": " + reason); }
-  // GTEST_SKIP must be called from the test body itself.
+  void skip(const std::string& row, const std::string& reason) { skipped_.emplace_back(row, reason); }
+  // The rows not run, those of one reason together: "all N rows: REASON" where no row ran and
+  // one reason stopped them all, else "ROW, ROW: REASON; ...". GTEST_SKIP must be called from
+  // the test body itself.
   std::string skipped_rows() const {
+    std::vector<std::pair<std::string, std::string>> by_reason;  // reason, rows; in first-seen order
+    for (const auto& [row, reason] : skipped_) {
+      auto same = std::find_if(by_reason.begin(), by_reason.end(), [&](const auto& r) { return r.first == reason; });
+      if (same == by_reason.end()) {
+        by_reason.emplace_back(reason, row);
+      } else {
+        same->second += ", " + row;
+      }
+    }
+    if (by_reason.size() == 1 && rows_run_ == 0 && skipped_.size() > 1) {
+      return "all " + std::to_string(skipped_.size()) + " rows: " + by_reason.front().first;
+    }
     std::string all;
-    for (const std::string& row : skipped_) all += (all.empty() ? "" : "; ") + row;
+    for (const auto& [reason, rows] : by_reason) all += (all.empty() ? "" : "; ") + rows + ": " + reason;
     return all;
   }
 
@@ -152,7 +168,7 @@ class ParentState : public ::testing::Test {
   FakePath fakes;
 
  private:
-  std::vector<std::string> skipped_;
+  std::vector<std::pair<std::string, std::string>> skipped_;  // row, reason
   int rows_run_ = 0;
 };
 
