@@ -147,19 +147,20 @@ class ParentState : public ::testing::Test {
   // the test body itself.
   std::string skipped_rows() const {
     std::vector<std::pair<std::string, std::string>> by_reason;  // reason, rows; in first-seen order
-    for (const auto& [row, reason] : skipped_) {
-      auto same = std::find_if(by_reason.begin(), by_reason.end(), [&](const auto& r) { return r.first == reason; });
+    for (const std::pair<std::string, std::string>& skipped : skipped_) {
+      const std::string& reason = skipped.second;
+      auto same = std::find_if(by_reason.begin(), by_reason.end(), [&reason](const auto& r) { return r.first == reason; });
       if (same == by_reason.end()) {
-        by_reason.emplace_back(reason, row);
+        by_reason.emplace_back(reason, skipped.first);
       } else {
-        same->second += ", " + row;
+        same->second.append(", ").append(skipped.first);
       }
     }
     if (by_reason.size() == 1 && rows_run_ == 0 && skipped_.size() > 1) {
       return "all " + std::to_string(skipped_.size()) + " rows: " + by_reason.front().first;
     }
     std::string all;
-    for (const auto& [reason, rows] : by_reason) all += (all.empty() ? "" : "; ") + rows + ": " + reason;
+    for (const auto& [reason, rows] : by_reason) all.append(all.empty() ? "" : "; ").append(rows).append(": ").append(reason);
     return all;
   }
 
