@@ -44,8 +44,8 @@ release_unfinished() {
 # mixed_file_times DIR: a clone's files given times around its commit's, as a tree edited and
 # committed in place has them: some long before it, some after it. A release packs neither.
 mixed_file_times() {
-  touch -d @86400 "$1/README.md" "$1/LICENSE" "$1/CMakeLists.txt"
-  touch -d "@$(($(git -C "$1" log -1 --format=%ct) + 86400))" "$1/CHANGELOG.md" "$1/probe.cpp"
+  touch -c -d @86400 "$1/README.md" "$1/LICENSE" "$1/CMakeLists.txt"
+  touch -c -d "@$(($(git -C "$1" log -1 --format=%ct) + 86400))" "$1/CHANGELOG.md" "$1/probe.cpp"
 }
 
 # dpkg-dev: the build asks dpkg-architecture for the Debian architecture it targets.
