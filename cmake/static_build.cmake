@@ -60,8 +60,7 @@ elseif(NOT TARSEL_STATIC_KIND MATCHES "^(static|static-pie)$" OR
 endif()
 # For the tests and the release: which of the two this target's static build is.
 tarsel_hand_over(static-kind ${TARSEL_STATIC_KIND})
-# What the static binary's C library and mimalloc are, for the build record.
-file(READ ${TARSEL_STATIC_LIBRARIES}/versions static_versions)
+# What the static binary's C library and mimalloc are (read above), for the build record.
 string(STRIP "${static_versions}" static_versions)
 tarsel_hand_over(static-versions "${static_versions}")
 tarsel_hand_over(static-sources ${TARSEL_STATIC_LIBRARIES}/sources)
