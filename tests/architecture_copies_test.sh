@@ -7,8 +7,8 @@
 source "$(dirname "$0")/../steps/common.sh"
 fail() { echo "FAIL: $*"; exit 1; }
 expected=$(for arch in "${release_archs[@]}"; do
-  printf '| %s | `%s` | `%s` | `%s` |\n' "$arch" "$(architecture_field "$arch" uname)" \
-    "$(architecture_field "$arch" rpm)" "$(architecture_field "$arch" npm)"
+  printf '| %s | `%s` | `%s` | `%s` | `linux/%s` |\n' "$arch" "$(architecture_field "$arch" uname)" \
+    "$(architecture_field "$arch" rpm)" "$(architecture_field "$arch" npm)" "$(architecture_field "$arch" oci)"
 done)
 shown=$(awk '/^\| Debian \(`\.deb`\) \|/ { on = 1; getline; next } on && /^\|/ { print; next } on { exit }' "$repo/README.md")
 [ -n "$shown" ] || fail "README.md has no table of architecture names"
