@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -23,6 +22,7 @@
 
 #include "guarded_at.hpp"
 #include "out_of_memory.hpp"
+#include "program_file.hpp"
 #include "utf.hpp"
 
 namespace tarsel {
@@ -67,11 +67,6 @@ void pause_ms(long ms) {
   timespec left{ms / 1000, (ms % 1000) * 1000000};
   while (nanosleep(&left, &left) != 0 && errno == EINTR) {
   }
-}
-
-bool is_executable_regular_file(const char* path) {
-  struct stat st {};
-  return stat(path, &st) == 0 && S_ISREG(st.st_mode) && faccessat(AT_FDCWD, path, X_OK, AT_EACCESS) == 0;
 }
 
 // The file the shell is, unless it plainly cannot be what is at fault: a regular file this
@@ -177,7 +172,7 @@ FILE* start(const char* cmd_c, CommandOutcome& outcome) {
 
 }  // namespace
 
-CommandOutcome run_command(std::u16string_view command) {
+CommandOutcome run_command(std::u16string_view command, AnswerCheck accept) {
   CommandOutcome outcome;
   Pipe fp;
   {
@@ -220,6 +215,7 @@ CommandOutcome run_command(std::u16string_view command) {
   guarded_at(bytes, len) = '\0';
   while (len > 0 && is_trailing_space(guarded_at(bytes, len - 1))) guarded_at(bytes, --len) = '\0';
   if (len == 0) return outcome;
+  if (accept != nullptr && !accept(std::string_view(buf.get(), len))) return outcome;
 
   outcome.output = from_utf8_lenient(std::string_view(buf.get(), len));
   return outcome;

@@ -32,13 +32,18 @@ struct CommandOutcome {
   const char* start_subject = nullptr;   // the file `start_error` is about ("/bin/sh"), if any
 };
 
+/// Decides on an answer in the bytes the command printed (trailing white space trimmed, not yet
+/// decoded): whether it counts as output at all.
+using AnswerCheck = bool (*)(std::string_view bytes);
+
 /// Runs `command` through /bin/sh and says what came of it. A pipe or child that cannot be
 /// made for a passing reason (EAGAIN, ENOMEM, EINTR) is retried a few times, with a growing
 /// pause of well under a second in all, before it counts as not started. Whatever the shell
 /// itself writes before the command line redirects it (its loader's complaint, say) goes where
 /// this process's standard input comes from, /dev/null for the tool. Throws std::bad_alloc
-/// when the capture's own memory runs out: that says nothing about the command.
-CommandOutcome run_command(std::u16string_view command);
+/// when the capture's own memory runs out: that says nothing about the command. An answer that
+/// `accept` refuses is no output, as if the command had printed nothing.
+CommandOutcome run_command(std::u16string_view command, AnswerCheck accept = nullptr);
 
 /// How /bin/sh ended when started directly on a line whose exit status it must work out,
 /// `exit $((6 * 7))`, with its output sent to /dev/null: `start_error` is the errno of a spawn

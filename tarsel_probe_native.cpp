@@ -4,8 +4,10 @@
 
 #include <cerrno>
 #include <string>
+#include <string_view>
 
 #include "probe.hpp"
+#include "program_file.hpp"
 
 namespace tarsel {
 
@@ -44,8 +46,8 @@ struct Answer {
 };
 
 // A command that never ran says nothing about the host; reporting on would be reporting a guess.
-Answer run_on_host(const std::u16string& command) {
-  CommandOutcome outcome = run_command(command);
+Answer run_on_host(const std::u16string& command, AnswerCheck accept = nullptr) {
+  CommandOutcome outcome = run_command(command, accept);
   if (outcome.start_error != 0 || !outcome.end) {
     throw CannotRunCommands{SystemError{outcome.start_error != 0 ? outcome.start_error : ECHILD}, outcome.start_subject};
   }
@@ -57,21 +59,36 @@ Answer run_on_host(const std::u16string& command) {
 // only decides that the trial runs; the error line always says how the process really ended.
 bool may_have_been_killed(const ProcessEnd& end) { return end.killed || end.number > 128; }
 
-// No usable `which`: the shell searches PATH itself, as a `which` would. `command -v` also names
-// a shell function (bash exports them to its children), an alias or a built-in by its bare
-// name, and a program found through an empty PATH entry bare (dash) or as ./NAME (bash); a
-// `which` shows only a regular file that may be executed, the working directory's as ./NAME. So
-// the shell drops the name's function first, takes a bare answer as the working directory's,
-// and checks the file itself, on the bytes it found (a folder's name need not be UTF-8).
+// No usable `which`: the shell searches PATH itself, as a `which` would, with nothing but what
+// every POSIX shell has built in whatever PATH holds (`unset`, `command`, `exit`); `printf` and
+// `[` are not among them. `command -v` also names a shell function (bash exports them to its
+// children) by its bare name: the function goes first. Its answer, always 0 or 1 here, is still
+// no `which`'s: a program found through an empty PATH entry bare (dash) or under the working
+// directory's path (bash, mksh, yash), a built-in bare, and a file that may not be executed
+// (busybox's ash). So the program checks that the bytes name a regular file that may be
+// executed, before they are decoded (a folder's name need not be UTF-8), and shows a bare one as
+// ./NAME.
 std::u16string shell_look_up(const std::u16string& name) {
-  return u"unset -f " + name + u" 2>/dev/null; p=$(command -v " + name +
-         u" 2>/dev/null) || exit 1; case $p in */*) ;; *) p=./$p ;; esac; "
-         u"[ -f \"$p\" ] && [ -x \"$p\" ] && printf '%s\\n' \"$p\"";
+  return u"unset -f " + name + u" 2>/dev/null; command -v " + name + u" 2>/dev/null || exit 1";
+}
+
+// A `which` program names what it found by a path, shown as it comes. zsh as /bin/sh answers
+// with its built-in `which`, which names a program found through an empty PATH entry bare, as
+// `command -v` does: such an answer is held to the same check.
+bool which_answer_counts(std::string_view answer) {
+  return answer.find('/') != std::string_view::npos || names_program_file(answer);
+}
+
+// A bare answer that passed the check is the working directory's program: shown as Debian's
+// `which` shows it, ./NAME.
+std::optional<std::u16string> as_path(std::optional<std::u16string> answer) {
+  if (answer && answer->find(u'/') == std::u16string::npos) answer->insert(0, u"./");
+  return answer;
 }
 
 std::optional<std::u16string> look_up(const std::u16string& name) {
-  Answer which = run_on_host(u"which " + name + u" 2>/dev/null");
-  if (which.output) return std::move(which.output);
+  Answer which = run_on_host(u"which " + name + u" 2>/dev/null", which_answer_counts);
+  if (which.output) return as_path(std::move(which.output));
   if (which.end.exited_with(1)) return std::nullopt;
   // A `which` never ends 0 having printed nothing; a shell that runs nothing (`true`) does.
   if (which.end.exited_with(0)) {
@@ -87,9 +104,9 @@ std::optional<std::u16string> look_up(const std::u16string& name) {
   }
   // The shell's own answer is 0 or 1; any other end (its loader's 127, a signal) is a shell that
   // ran nothing.
-  Answer shell = run_on_host(shell_look_up(name));
+  Answer shell = run_on_host(shell_look_up(name), names_program_file);
   if (!shell.end.exited_with(0) && !shell.end.exited_with(1)) throw CannotRunCommands{shell.end, kShellPath};
-  return std::move(shell.output);
+  return as_path(std::move(shell.output));
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ no_roots=$(as_container bash -c "source '$repo/steps/common.sh' && why_no_roots"
 # The launcher's rows that need a mount namespace skip themselves, and only they: a test whose
 # rows all need one is skipped, one with some such rows passes on the others and names the rest.
 # NoDescriptorFree is the static binary's alone, and this is the dynamic one.
-must_skip="DescriptorsWithoutProc DevNullNotWritable NoDescriptorFree ShellCannotBeExecuted ShellFunctionIsNoProgram ShellThatRunsNothing"
+must_skip="DescriptorsWithoutProc DevNullNotWritable LookUpInEveryShell NoDescriptorFree ShellCannotBeExecuted ShellFunctionIsNoProgram ShellThatRunsNothing"
 partly_run="NoCommandCanStart"
 report=$(as_container "$tests_binary" --gtest_filter='ParentState.*' 2>&1) || fail "ParentState with a container's capabilities: $report"
 skipped=$(sed -n 's/^\[  SKIPPED \] ParentState\.\([A-Za-z]*\) (.*/\1/p' <<<"$report" | sort -u | paste -sd' ')

@@ -18,6 +18,7 @@
 #include <regex>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -68,7 +69,10 @@ class ParentState : public ::testing::Test {
     argv.insert(argv.end(), state.begin(), state.end());
     argv.push_back("--");
     for (std::string& arg : command) argv.push_back(std::move(arg));
-    options.env.push_back("PATH=" + fakes.dir());
+    // PATH is the fakes' folder unless the row gives its own.
+    const bool own_path = std::any_of(options.env.begin(), options.env.end(),
+                                      [](const std::string& v) { return v.rfind("PATH=", 0) == 0; });
+    if (!own_path) options.env.push_back("PATH=" + fakes.dir());
     ProcessResult r = testing::run_process(argv, options);
     EXPECT_FALSE(r.hung);
     return r;
@@ -240,6 +244,74 @@ TEST_F(ParentState, LookUpWithoutUsableWhich) {
   check({"which that cannot be executed", {}, Outcome::SameReport}, run({}), report);
   fakes.remove("which");
   check({"no which at all", {}, Outcome::SameReport}, run({}), report);
+}
+
+// Every shell Debian packages, as /bin/sh (started as sh: yash and zsh take their POSIX modes),
+// with no `which` and nothing on PATH but the runtimes' folders: the shell's own look-up finds
+// what a `which` would. mksh and posh build in no printf, yash in its POSIX mode takes `[` from
+// PATH, so a look-up that needs either cannot run there. Each path as that shell's `command -v`
+// names it (a folder with spaces, the working folder through an empty entry: bare, ./NAME or the
+// working folder's path, shell by shell), a bare one shown as ./NAME; a file that may not be
+// executed and a folder are no programs, though busybox's `command -v` names the file.
+TEST_F(ParentState, LookUpInEveryShell) {
+  // The fakes start bash: --shell= mounts the shell where /bin/sh leads (dash's own file), and a
+  // fake stands for a program, which another /bin/sh does not change.
+  fakes.set_interpreter("/bin/bash");
+  fakes.add_program("moon", "echo 'moon 0.1.20240101'");
+  fakes.add_program("wasmtime", "echo 'wasmtime 17.0.0'");
+  fakes.add_program("node", "echo v20.11.0");
+  const std::string spaced = fakes.dir() + "/with space", working = fakes.dir() + "/working";
+  std::filesystem::create_directory(spaced);
+  std::filesystem::create_directory(working);
+  std::filesystem::create_directory(fakes.dir() + "/wazero");
+  for (const auto& [folder, name, version] : {std::tuple{spaced, "wasmer", "wasmer 4.2.5"}, {working, "deno", "deno 1.40.0"}}) {
+    std::ofstream(folder + "/" + name) << "#!/bin/bash\necho '" << version << "'\n";
+    std::filesystem::permissions(folder + "/" + name, std::filesystem::perms::owner_all);
+  }
+  fakes.add_program("bun", "echo 1.0.25");
+  fakes.set_mode("bun", 0644);
+  struct Shell {
+    const char* name;
+    std::string file;
+  };
+  const Shell shells[] = {{"dash", "/bin/dash"}, {"bash", "/bin/bash"}, {"mksh", "/bin/mksh"},   {"yash", "/bin/yash"},
+                          {"posh", "/bin/posh"}, {"busybox ash", TARSEL_BUSYBOX_BIN}, {"zsh", "/bin/zsh"}};
+  struct Layout {
+    const char* name;
+    std::string path;
+  };
+  const Layout layouts[] = {{"the runtimes' folder alone", fakes.dir()},
+                            {"spaces and an empty entry", spaced + "::" + fakes.dir()}};
+  for (const Shell& shell : shells) {
+    for (const Layout& layout : layouts) {
+      const std::string row = std::string(shell.name) + ", " + layout.name;
+      if (!std::filesystem::exists(shell.file)) {
+        skip(row, std::string(shell.name) + " is not installed here");
+        continue;
+      }
+      ProcessOptions options;
+      options.env.push_back("PATH=" + layout.path);
+      // What this shell itself answers for deno, started as sh in the working folder.
+      const ProcessResult asked = testing::run_process(
+          {"/bin/bash", "-c", "cd \"$1\" && exec -a sh \"$2\" -c 'command -v deno'", "bash", working, shell.file}, options);
+      std::string deno = asked.out.substr(0, asked.out.find_last_not_of('\n') + 1);
+      if (!deno.empty() && deno.find('/') == std::string::npos) deno = "./" + deno;
+      // The reference: a `which` that names exactly these, on the same PATH, under dash.
+      std::string answers = "case $1 in node) echo '" + fakes.dir() + "/node';; wasmtime) echo '" + fakes.dir() + "/wasmtime';; ";
+      if (layout.path != fakes.dir()) answers += "wasmer) echo '" + spaced + "/wasmer';; deno) echo '" + deno + "';; ";
+      fakes.add_program("which", answers + "*) exit 1;; esac");
+      const ProcessResult reference = run({"--chdir=" + working}, options);
+      fakes.remove("which");
+      if (layout.path != fakes.dir()) {
+        ASSERT_NE(deno, "") << row << ": the shell found no deno: " << asked.err;
+        ASSERT_NE(reference.out.find("  [X] deno (deno 1.40.0) [" + deno + "]"), std::string::npos) << reference.out;
+      }
+      ASSERT_NE(reference.out.find("  [ ] wazero\n  [ ] bun\n"), std::string::npos) << reference.out;
+      const ProcessResult r = run({"--shell=" + shell.file, "--chdir=" + working}, options);
+      if (!not_set_up(row, r)) check({row, {}, Outcome::SameReport}, r, reference.out);
+    }
+  }
+  SKIP_ROWS_NOT_RUN();
 }
 
 std::string cannot_run(int error) { return std::string("tarsel_probe: cannot run commands: ") + std::strerror(error); }

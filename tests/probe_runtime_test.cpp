@@ -176,8 +176,10 @@ TEST_F(ProbeAll, WhichThatEndsAsNoWhichDoes) {
 
 // Without a `which`, the shell's look-up answers as a `which` would on the same PATH: a program
 // only in the working folder is none unless an empty entry puts it there, and a folder whose
-// name is not UTF-8 still holds its program, shown as the shell printed it. (An exported bash
-// function is in ParentState, which can make bash the shell.)
+// name is not UTF-8 still holds its program. Its path is checked in the shell's bytes, but shown
+// as every command's output is decoded: a lead byte takes the bytes after it whatever they are,
+// so "caf\xe9/wasmer" is shown as "caf" U+9BF7 "asmer", the "/w" gone. (An exported bash function
+// and the other shells are in ParentState, which can change /bin/sh.)
 TEST_F(ProbeAll, ShellLookUpAnswersAsWhichWould) {
   const std::string odd = fakes.dir() + "/caf\xe9";
   std::filesystem::create_directory(odd);
@@ -188,7 +190,7 @@ TEST_F(ProbeAll, ShellLookUpAnswersAsWhichWould) {
     const char* what;
     std::string path;
     RuntimeKind kind;
-    std::optional<std::string> found;  // the path shown, in the shell's bytes
+    std::optional<std::string> found;  // the path the shell printed, in its bytes
   };
   const Case cases[] = {
       {"on PATH", fakes.dir(), RuntimeKind::Node, fakes.dir() + "/node"},
@@ -206,6 +208,8 @@ TEST_F(ProbeAll, ShellLookUpAnswersAsWhichWould) {
       EXPECT_EQ(probe.path, from_utf8_lenient(*c.found));
     }
   }
+  const ScopedPath path(odd);
+  EXPECT_EQ(probe_runtime(RuntimeKind::Wasmer).path, from_utf8_lenient(fakes.dir()) + u"/caf\u9bf7asmer");
 }
 
 // A toolchain or runtime that dies by a signal, in a shell that works, only gave no version.

@@ -30,7 +30,7 @@ void FakePath::add_program(const std::string& name, const std::string& body) {
   {
     std::ofstream out(file);
     // Only absolute paths and shell built-ins: PATH holds nothing but this folder.
-    out << "#!/bin/sh\n"
+    out << "#!" << interpreter_ << "\n"
         << "printf '%s\\n' \"${0##*/}${*:+ $*} stderr=$(/usr/bin/readlink /proc/$$/fd/2)\" >> '" << log_ << "'\n"
         << body << "\n";
   }

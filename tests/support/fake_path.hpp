@@ -22,6 +22,11 @@ class FakePath {
   /// A shell script `name` that logs its call, then runs `body`.
   void add_program(const std::string& name, const std::string& body);
 
+  /// The shell the scripts added from now on start with, /bin/sh unless set: a fake stands for a
+  /// program, which another /bin/sh does not change (yash in its POSIX mode, say, runs no `echo`
+  /// that PATH lacks).
+  void set_interpreter(const std::string& shell) { interpreter_ = shell; }
+
   /// A `which` that prints the fake's own path for any program in this folder and fails otherwise.
   void add_which();
 
@@ -37,6 +42,7 @@ class FakePath {
  private:
   std::string dir_;
   std::string log_;
+  std::string interpreter_ = "/bin/sh";
 };
 
 /// Sets PATH for the lifetime of the object and then puts the old value back.
