@@ -86,6 +86,14 @@ class ParentState : public ::testing::Test {
     return r.out;
   }
 
+  // The reference for a fixture whose node gives no version.
+  std::string clean_report_without_version() {
+    const ProcessResult r = run({});
+    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << describe(r);
+    EXPECT_NE(r.out.find("  [X] node [" + fakes.dir() + "/node]\n"), std::string::npos) << r.out;
+    return r.out;
+  }
+
   // The reference for a fixture without node.
   std::string clean_report_without_node() {
     const ProcessResult r = run({});
@@ -521,6 +529,41 @@ TEST_F(ParentState, DescriptorLimitTooLowForScripts) {
           run({"--fd-limit=" + std::to_string(limit)}), report);
   }
   check({"descriptor limit 12", {}, Outcome::SameReport}, run({"--fd-limit=12"}), report);
+}
+
+// An answer no program gives (node exits 130, which may be a shell killed by SIGINT) makes the
+// tool try the shell; under a limit of 12 to 15 open files a shell still runs scripts, but not
+// every one, so the table is the reason. From 16 on, the shell's trial passes and the report
+// shows node without a version.
+TEST_F(ParentState, OddAnswerAtTheDescriptorEdge) {
+  fakes.add_program("node", "exit 130");
+  const std::string report = clean_report_without_version();
+  for (const int limit : {12, 13, 14, 15}) {
+    check({"node exits 130, descriptor limit " + std::to_string(limit), {}, Outcome::OneLineError, cannot_run(EMFILE)},
+          run({"--fd-limit=" + std::to_string(limit)}), report);
+  }
+  check({"node exits 130, descriptor limit 16", {}, Outcome::SameReport}, run({"--fd-limit=16"}), report);
+}
+
+// A version answer larger than the memory left (300 MB under a 256 MiB address space): the one
+// line, never a silent exit and never a report without that version.
+TEST_F(ParentState, VersionAnswerTooLargeForMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(TARSEL_SYSTEM_ALLOCATOR)
+  GTEST_SKIP() << "AddressSanitizer reserves terabytes of shadow memory and cannot start under a limit";
+#endif
+  fakes.add_program("wasmer", "/usr/bin/head -c 300000000 /dev/zero | /usr/bin/tr '\\0' x");
+  std::vector<std::string> state, command = testing::tool_command();
+  // qemu-user keeps a guest's RLIMIT_AS to itself; its -R sizes the guest's space instead.
+  if (testing::tool_is_emulated()) {
+    command.insert(command.end() - 1, {"-R", "256M"});
+  } else {
+    state.push_back("--as-mib=256");
+  }
+  const ProcessResult r = run(state, {}, command);
+  if (testing::tool_is_emulated() && r.err.rfind("qemu", 0) == 0) {
+    GTEST_SKIP() << "the emulator cannot give the guest a 256 MiB address space: " << r.err;
+  }
+  check({"300 MB answer, 256 MiB", {}, Outcome::OneLineError, "tarsel_probe: out of memory"}, r, "");
 }
 
 // Under a tiny stack the shell dies by SIGSEGV now and then, and the tool may die in the loader
