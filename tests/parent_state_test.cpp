@@ -303,11 +303,16 @@ TEST_F(ParentState, LookUpInEveryShell) {
       const ProcessResult asked = testing::run_process(
           {"/bin/bash", "-c", "cd \"$1\" && exec -a sh \"$2\" -c 'command -v deno'", "bash", working, shell.file}, options);
       std::string deno = asked.out.substr(0, asked.out.find_last_not_of('\n') + 1);
-      if (!deno.empty() && deno.find('/') == std::string::npos) deno = "./" + deno;
-      // The reference: a `which` that names exactly these, on the same PATH, under dash.
-      std::string answers = "case $1 in node) echo '" + fakes.dir() + "/node';; wasmtime) echo '" + fakes.dir() + "/wasmtime';; ";
-      if (layout.path != fakes.dir()) answers += "wasmer) echo '" + spaced + "/wasmer';; deno) echo '" + deno + "';; ";
-      fakes.add_program("which", answers + "*) exit 1;; esac");
+      if (!deno.empty() && deno.find('/') == std::string::npos) deno.insert(0, "./");
+      // The reference: a `which` that names exactly these, on the same PATH, under the machine's sh.
+      std::map<std::string, std::string> found = {{"node", fakes.dir() + "/node"}, {"wasmtime", fakes.dir() + "/wasmtime"}};
+      if (layout.path != fakes.dir()) {
+        found["wasmer"] = spaced + "/wasmer";
+        found["deno"] = deno;
+      }
+      std::string answers = "case $1 in ";
+      for (const auto& [name, path] : found) answers.append(name).append(") echo '").append(path).append("';; ");
+      fakes.add_program("which", answers.append("*) exit 1;; esac"));
       const ProcessResult reference = run({"--chdir=" + working}, options);
       fakes.remove("which");
       if (layout.path != fakes.dir()) {
