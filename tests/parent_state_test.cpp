@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <regex>
 #include <stdexcept>
@@ -177,6 +178,18 @@ class ParentState : public ::testing::Test {
   }
 
   int rows_run() const { return rows_run_; }
+
+  // Each soft descriptor limit of `too_few` ends in "Too many open files", and `edge` in `report`.
+  void check_descriptor_edge(const std::string& what, std::initializer_list<int> too_few, int edge,
+                             const std::string& report) {
+    const std::string line = std::string("tarsel_probe: cannot run commands: ") + std::strerror(EMFILE);
+    for (const int limit : too_few) {
+      check({what + "descriptor limit " + std::to_string(limit), {}, Outcome::OneLineError, line},
+            run({"--fd-limit=" + std::to_string(limit)}), report);
+    }
+    check({what + "descriptor limit " + std::to_string(edge), {}, Outcome::SameReport},
+          run({"--fd-limit=" + std::to_string(edge)}), report);
+  }
 
   FakePath fakes;
 
@@ -528,12 +541,7 @@ TEST_F(ParentState, WhichThatEndsOddly) {
 // redirection fails. The table is the reason, not the `which` or the shell. Where every answer is
 // a normal one, the report: the limit costs nothing unless something went wrong.
 TEST_F(ParentState, DescriptorLimitTooLowForScripts) {
-  const std::string report = clean_report();
-  for (const int limit : {5, 8, 10, 11}) {
-    check({"descriptor limit " + std::to_string(limit), {}, Outcome::OneLineError, cannot_run(EMFILE)},
-          run({"--fd-limit=" + std::to_string(limit)}), report);
-  }
-  check({"descriptor limit 12", {}, Outcome::SameReport}, run({"--fd-limit=12"}), report);
+  check_descriptor_edge("", {5, 8, 10, 11}, 12, clean_report());
 }
 
 // An answer no program gives (node exits 130, which may be a shell killed by SIGINT) makes the
@@ -542,12 +550,7 @@ TEST_F(ParentState, DescriptorLimitTooLowForScripts) {
 // shows node without a version.
 TEST_F(ParentState, OddAnswerAtTheDescriptorEdge) {
   fakes.add_program("node", "exit 130");
-  const std::string report = clean_report_without_version();
-  for (const int limit : {12, 13, 14, 15}) {
-    check({"node exits 130, descriptor limit " + std::to_string(limit), {}, Outcome::OneLineError, cannot_run(EMFILE)},
-          run({"--fd-limit=" + std::to_string(limit)}), report);
-  }
-  check({"node exits 130, descriptor limit 16", {}, Outcome::SameReport}, run({"--fd-limit=16"}), report);
+  check_descriptor_edge("node exits 130, ", {12, 13, 14, 15}, 16, clean_report_without_version());
 }
 
 // A version answer larger than the memory left (300 MB under a 256 MiB address space): the one
