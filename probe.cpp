@@ -19,6 +19,7 @@
 #include <memory>
 #include <new>
 #include <span>
+#include <string>
 
 #include "guarded_at.hpp"
 #include "out_of_memory.hpp"
@@ -215,7 +216,12 @@ CommandOutcome run_command(std::u16string_view command, AnswerCheck accept) {
   guarded_at(bytes, len) = '\0';
   while (len > 0 && is_trailing_space(guarded_at(bytes, len - 1))) guarded_at(bytes, --len) = '\0';
   if (len == 0) return outcome;
-  if (accept != nullptr && !accept(std::string_view(buf.get(), len))) return outcome;
+  if (accept != nullptr) {
+    std::string answer(buf.get(), len);
+    buf.reset();
+    if (accept(answer)) outcome.output = from_utf8_lenient(answer);
+    return outcome;
+  }
 
   outcome.output = from_utf8_lenient(std::string_view(buf.get(), len));
   return outcome;

@@ -32,9 +32,10 @@ struct CommandOutcome {
   const char* start_subject = nullptr;   // the file `start_error` is about ("/bin/sh"), if any
 };
 
-/// Decides on an answer in the bytes the command printed (trailing white space trimmed, not yet
-/// decoded): whether it counts as output at all.
-using AnswerCheck = bool (*)(std::string_view bytes);
+/// Reads an answer in the bytes the command printed (trailing white space trimmed, not yet
+/// decoded): whether it counts as output at all, rewriting it, where it does, into the bytes to
+/// decode (a path as a shell quoted it, say, into the path).
+using AnswerCheck = bool (*)(std::string& bytes);
 
 /// Runs `command` through /bin/sh and says what came of it. A pipe or child that cannot be
 /// made for a passing reason (EAGAIN, ENOMEM, EINTR) is retried a few times, with a growing

@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
+
+#include "shell_quoting.hpp"
 
 namespace tarsel {
 
@@ -15,12 +18,22 @@ bool is_executable_regular_file(const char* path) noexcept {
   return stat(path, &st) == 0 && S_ISREG(st.st_mode) && faccessat(AT_FDCWD, path, X_OK, AT_EACCESS) == 0;
 }
 
-bool names_program_file(std::string_view answer) {
-  // A NUL would end the path early and name another file.
-  if (answer.empty() || answer.find('\0') != std::string_view::npos) return false;
-  std::string path = answer.find('/') == std::string_view::npos ? "./" : "";
-  path.append(answer);
-  return is_executable_regular_file(path.c_str());
+namespace {
+
+// A NUL would end the path early and name another file.
+bool is_program_path(const std::string& path) {
+  return !path.empty() && path.find('\0') == std::string::npos && is_executable_regular_file(path.c_str());
+}
+
+}  // namespace
+
+bool names_program_file(std::string& answer) {
+  if (answer.find('/') == std::string::npos) answer.insert(0, "./");
+  if (is_program_path(answer)) return true;
+  std::optional<std::string> path = unquoted_shell_word(answer);
+  if (!path || !is_program_path(*path)) return false;
+  answer = std::move(*path);
+  return true;
 }
 
 }  // namespace tarsel

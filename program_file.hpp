@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-#include <string_view>
+#include <string>
 
 namespace tarsel {
 
@@ -11,9 +11,10 @@ namespace tarsel {
 bool is_executable_regular_file(const char* path) noexcept;
 
 /// Whether a shell's `command -v` answer, in the bytes the shell printed, names a program as a
-/// `which` would: a regular file that may be executed. A bare answer (a program found through an
-/// empty PATH entry, a function or a built-in) is taken as the working directory's ./NAME.
-/// Throws std::bad_alloc when there is no room for the path's copy.
-bool names_program_file(std::string_view answer);
+/// `which` would: a regular file that may be executed. Rewrites it into the path to show: a bare
+/// answer (a program found through an empty PATH entry, a function, a built-in) is taken as the
+/// working directory's ./NAME, and a path the shell quoted (ksh93) as the path it stands for.
+/// Throws std::bad_alloc when there is no room for the path.
+bool names_program_file(std::string& answer);
 
 }  // namespace tarsel

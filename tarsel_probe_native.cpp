@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <string>
-#include <string_view>
 
 #include "probe.hpp"
 #include "program_file.hpp"
@@ -65,9 +64,9 @@ bool may_have_been_killed(const ProcessEnd& end) { return end.killed || end.numb
 // children) by its bare name: the function goes first. Its answer, always 0 or 1 here, is still
 // no `which`'s: a program found through an empty PATH entry bare (dash) or under the working
 // directory's path (bash, mksh, yash), a built-in bare, and a file that may not be executed
-// (busybox's ash). So the program checks that the bytes name a regular file that may be
-// executed, before they are decoded (a folder's name need not be UTF-8), and shows a bare one as
-// ./NAME.
+// (busybox's ash), a path quoted as the shell would read it (ksh93). So the program checks that
+// the bytes name a regular file that may be executed, before they are decoded (a folder's name
+// need not be UTF-8), and shows a bare one as ./NAME and a quoted one as the path it stands for.
 std::u16string shell_look_up(const std::u16string& name) {
   return u"unset -f " + name + u" 2>/dev/null; command -v " + name + u" 2>/dev/null || exit 1";
 }
@@ -75,20 +74,13 @@ std::u16string shell_look_up(const std::u16string& name) {
 // A `which` program names what it found by a path, shown as it comes. zsh as /bin/sh answers
 // with its built-in `which`, which names a program found through an empty PATH entry bare, as
 // `command -v` does: such an answer is held to the same check.
-bool which_answer_counts(std::string_view answer) {
-  return answer.find('/') != std::string_view::npos || names_program_file(answer);
-}
-
-// A bare answer that passed the check is the working directory's program: shown as Debian's
-// `which` shows it, ./NAME.
-std::optional<std::u16string> as_path(std::optional<std::u16string> answer) {
-  if (answer && answer->find(u'/') == std::u16string::npos) answer->insert(0, u"./");
-  return answer;
+bool which_answer_counts(std::string& answer) {
+  return answer.find('/') != std::string::npos || names_program_file(answer);
 }
 
 std::optional<std::u16string> look_up(const std::u16string& name) {
   Answer which = run_on_host(u"which " + name + u" 2>/dev/null", which_answer_counts);
-  if (which.output) return as_path(std::move(which.output));
+  if (which.output) return std::move(which.output);
   if (which.end.exited_with(1)) return std::nullopt;
   // A `which` never ends 0 having printed nothing; a shell that runs nothing (`true`) does.
   if (which.end.exited_with(0)) {
@@ -106,7 +98,7 @@ std::optional<std::u16string> look_up(const std::u16string& name) {
   // ran nothing.
   Answer shell = run_on_host(shell_look_up(name), names_program_file);
   if (!shell.end.exited_with(0) && !shell.end.exited_with(1)) throw CannotRunCommands{shell.end, kShellPath};
-  return as_path(std::move(shell.output));
+  return std::move(shell.output);
 }
 
 }  // namespace

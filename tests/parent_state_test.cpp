@@ -273,7 +273,8 @@ TEST_F(ParentState, LookUpWithoutUsableWhich) {
 // PATH, so a look-up that needs either cannot run there. Each path as that shell's `command -v`
 // names it (a folder with spaces, the working folder through an empty entry: bare, ./NAME or the
 // working folder's path, shell by shell), a bare one shown as ./NAME; a file that may not be
-// executed and a folder are no programs, though busybox's `command -v` names the file.
+// executed and a folder are no programs, though busybox's `command -v` names the file; ksh93
+// quotes a path with a space, and the path it stands for is shown.
 TEST_F(ParentState, LookUpInEveryShell) {
   // The fakes start bash: --shell= mounts the shell where /bin/sh leads (dash's own file), and a
   // fake stands for a program, which another /bin/sh does not change.
@@ -296,7 +297,8 @@ TEST_F(ParentState, LookUpInEveryShell) {
     std::string file;
   };
   const Shell shells[] = {{"dash", "/bin/dash"}, {"bash", "/bin/bash"}, {"mksh", "/bin/mksh"},   {"yash", "/bin/yash"},
-                          {"posh", "/bin/posh"}, {"busybox ash", TARSEL_BUSYBOX_BIN}, {"zsh", "/bin/zsh"}};
+                          {"posh", "/bin/posh"}, {"busybox ash", TARSEL_BUSYBOX_BIN}, {"zsh", "/bin/zsh"},
+                          {"ksh93", "/bin/ksh93"}};
   struct Layout {
     const char* name;
     std::string path;
