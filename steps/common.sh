@@ -18,6 +18,10 @@ source "$steps/place.sh"
 # handed BUILD_DIR NAME: a fact the build handed over to the release (readers/handed).
 handed() { "$repo/readers/handed" "$@"; }
 
+# release_files COMMAND ARGS...: the names packaging/release-files.tsv gives a release's files
+# (readers/release_files.py).
+release_files() { python3 -B "$repo/readers/release_files.py" "$@"; }
+
 # runtime_packages: the packages whose libraries the .deb's binary needs at run time.
 runtime_packages() { grep -v '^#' "$repo/packaging/deb/runtime-packages"; }
 
