@@ -45,6 +45,40 @@ release_unfinished() {
   echo "release: failed; $2 keeps no build record, SBOM or SHA256SUMS" >&2
 }
 
+# release_ended STATUS STAGE DIST: for a release's EXIT trap, where the folder STAGE becomes DIST in
+# one rename once the release is finished. Where STAGE is still there, the release failed or was
+# stopped: it becomes DIST without what only a finished release has (release_unfinished).
+release_ended() {
+  [ -d "$2" ] || return 0
+  mv "$2" "$3"
+  release_unfinished "$(($1 == 0 ? 1 : $1))" "$3"
+}
+
+# descendants PID: every process PID started, and every one those started, deepest first.
+descendants() {
+  local child
+  for child in $(pgrep -P "$1" || true); do
+    descendants "$child"
+    echo "$child"
+  done
+}
+
+# stop_on_signals: SIGINT, SIGTERM and SIGHUP end this script with the status a shell shows for
+# them, so that its EXIT trap sees a failure (bash would give that trap status 0), and first stop
+# every process it started, which must not go on working without it.
+stop_on_signals() {
+  local signal
+  for signal in INT:130 TERM:143 HUP:129; do
+    # shellcheck disable=SC2064
+    trap "trap - ${signal%:*}; stop_descendants; exit ${signal#*:}" "${signal%:*}"
+  done
+}
+stop_descendants() {
+  local pids
+  mapfile -t pids < <(descendants $$)
+  [ ${#pids[@]} -eq 0 ] || kill -TERM "${pids[@]}" 2>/dev/null || true
+}
+
 # mixed_file_times DIR: a clone's files given times around its commit's, as a tree edited and
 # committed in place has them: some long before it, some after it. A release packs neither.
 mixed_file_times() {

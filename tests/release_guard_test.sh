@@ -7,7 +7,8 @@
 # they are free again after; a second holder waits, saying so; apt_update waits for a lists'
 # lock held meanwhile. release_unfinished (the
 # release's EXIT trap) leaves no build record, SBOM or SHA256SUMS after a failure, and
-# everything after a success.
+# everything after a success; a release stopped by SIGINT, SIGTERM or SIGHUP stops its builds
+# and leaves nothing finished either.
 source "$(dirname "$0")/../steps/common.sh"
 fail() { echo "FAIL: $*"; exit 1; }
 scratch=$(mktemp -d)
@@ -29,8 +30,42 @@ for status in 1 0; do
   fi
 done
 
+# A release stopped by each signal while its builds run in the background, as side_by_side runs
+# them: the builds stop with it, it ends with the status a shell shows for the signal, and its
+# files, moved to dist/, hold nothing that only a finished release has.
+cat >"$scratch/stopped-release" <<'SH'
+source "$1/steps/common.sh"
+stage=$2 dist=$3
+mkdir -p "$stage"
+touch "$stage/tarsel-probe_1_amd64.deb" "$stage/tarsel_probe-1.build-record" "$stage/tarsel_probe-1.cdx.json" "$stage/SHA256SUMS"
+trap 'release_ended $? "$stage" "$dist"' EXIT
+stop_on_signals
+{ sleep "$4"; } &
+{ bash -c 'sleep "$0"' "$4"; } &
+: >"$stage.ready"
+wait
+SH
+number=4240
+for signal in INT:130 TERM:143 HUP:129; do
+  number=$((number + 1)) stage="$scratch/stage-${signal%:*}" dist="$scratch/stopped-${signal%:*}"
+  # As from a terminal: the signals at their default, which a shell's & would set to ignored.
+  python3 -c 'import os, signal, sys; signal.signal(signal.SIGINT, signal.SIG_DFL); os.execvp("bash", ["bash"] + sys.argv[1:])' \
+    "$scratch/stopped-release" "$repo" "$stage" "$dist" "$number" 2>"$scratch/said" &
+  release=$!
+  for _ in $(seq 100); do [ -e "$stage.ready" ] && break; sleep 0.05; done
+  sleep 0.2
+  kill -s "${signal%:*}" "$release"
+  status=0
+  wait "$release" || status=$?
+  [ "$status" -eq "${signal#*:}" ] || fail "a release stopped by SIG${signal%:*} ended with status $status"
+  sleep 0.2
+  ! pgrep -x -f "sleep $number" >/dev/null || { pkill -x -f "sleep $number"; fail "its builds outlived a release stopped by SIG${signal%:*}"; }
+  left=$(cd "$dist" && ls | paste -sd' ')
+  [ "$left" = "tarsel-probe_1_amd64.deb" ] && [ ! -e "$stage" ] || fail "a release stopped by SIG${signal%:*} left in dist/: $left"
+done
+
 if [ "$(id -u)" -ne 0 ]; then
-  echo "release_unfinished: a failed release keeps nothing finished"
+  echo "release_unfinished: a failed release keeps nothing finished; one stopped by a signal, nothing and no build"
   echo "skipped: only root may take dpkg's locks, which the rest is about"
   exit 77
 fi
