@@ -7,9 +7,12 @@
                                                        for a kind made for each architecture)
   readers/release_files.py record VERSION ARCH         the names ARCH's build-record paragraph lists
   readers/release_files.py summed DIST VERSION         every file of DIST that SHA256SUMS lists
-  readers/release_files.py check DIST VERSION          fails, saying why, where DIST holds a file
+  readers/release_files.py check DIST VERSION [--signed]
+                                                       fails, saying why, where DIST holds a file
                                                        no row names, misses one a row names, or
-                                                       where SHA256SUMS or the SBOM leaves one out
+                                                       where SHA256SUMS or the SBOM leaves one out;
+                                                       the rows of a signed release's own files
+                                                       count only with --signed
   readers/release_files.py markdown                    RELEASE.md's table of the release's files
 
 steps/sbom imports it for rows() and the names of each row's files.
@@ -24,15 +27,16 @@ import sys
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 LIST = os.path.join(REPO, "packaging", "release-files.tsv")
-COLUMNS = ("kind", "name", "record", "sbom", "summed", "what")
+COLUMNS = ("kind", "name", "record", "sbom", "summed", "signed", "what")
 # The placeholders for an architecture's names, and the column of cmake/architectures.tsv each
 # stands for; the longest first, so that RPMARCH is never read as RPM and ARCH.
 ARCH_PLACEHOLDERS = {"RPMARCH": "rpm", "UNAME": "uname", "ARCH": "deb", "CPU": "npm"}
 PLACEHOLDER = re.compile("|".join(ARCH_PLACEHOLDERS))
 
 
-def rows(path=LIST):
-    """Each row as a dict of COLUMNS, in the list's order."""
+def rows(path=LIST, signed=True):
+    """Each row as a dict of COLUMNS, in the list's order; without signed, not the rows of the files
+    only a signed release holds."""
     result = []
     with open(path, encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
@@ -41,7 +45,8 @@ def rows(path=LIST):
             fields = line.rstrip("\n").split("\t")
             if len(fields) != len(COLUMNS):
                 sys.exit("{}:{}: {} columns, not {}".format(os.path.relpath(path, REPO), number, len(fields), len(COLUMNS)))
-            result.append(dict(zip(COLUMNS, fields)))
+            if signed or fields[COLUMNS.index("signed")] != "yes":
+                result.append(dict(zip(COLUMNS, fields)))
     return result
 
 
@@ -102,12 +107,13 @@ def summed(dist, version, path=LIST):
     return sorted({name for each in rows(path) if each["summed"] == "yes" for name in files_of(each, version, present)})
 
 
-def check(dist, version, path=LIST):
-    """What is wrong with dist against the list, a line each; nothing where all is well."""
+def check(dist, version, signed, path=LIST):
+    """What is wrong with dist, signed or not, against the list, a line each; nothing where all is
+    well."""
     listed = os.path.relpath(path, REPO)
     present = os.listdir(dist)
     problems, named = [], set()
-    for each in rows(path):
+    for each in rows(path, signed):
         for pattern in names(each, version):
             found = matching(pattern, present)
             if not found:
@@ -125,7 +131,7 @@ def check(dist, version, path=LIST):
     if os.path.exists(sbom):
         with open(sbom, encoding="utf-8") as f:
             described = {c["name"] for c in json.load(f)["components"] if c["type"] == "file"}
-        for each in rows(path):
+        for each in rows(path, signed):
             if each["sbom"] != "-":
                 for name in files_of(each, version, present):
                     if name not in described:
@@ -150,8 +156,8 @@ def main(argv):
         print("\n".join(n for each in rows() if each["record"] == "architecture" for n in names(each, args[0], arch)))
     elif command == "summed" and len(args) == 2:
         print("\n".join(summed(*args)))
-    elif command == "check" and len(args) == 2:
-        problems = check(*args)
+    elif command == "check" and len(args) in (2, 3) and args[2:] in ([], ["--signed"]):
+        problems = check(args[0], args[1], args[2:] == ["--signed"])
         for problem in problems:
             print("release files: " + problem, file=sys.stderr)
         return 1 if problems else 0

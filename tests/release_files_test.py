@@ -101,14 +101,24 @@ CASES = [
      "SHA256SUMS leaves out " + arm64_rpm),
     ("the SBOM leaving a file out", lambda repo, dist: sbom_without(dist, "tarsel_probe-{}.tgz".format(VERSION)),
      "the SBOM leaves out tarsel_probe-{}.tgz (the row npm-main)".format(VERSION)),
+    ("a signed release without SHA256SUMS.asc", lambda repo, dist: os.remove(os.path.join(dist, "SHA256SUMS.asc")),
+     "dist/ has no SHA256SUMS.asc (the row sums-signature"),
+]
+# The same check of a release made without a key, which holds none of a signed release's own
+# files, and fails on one left behind.
+SIGNED_ONLY = sorted(name for row in release_files.rows() if row["signed"] == "yes" for name in release_files.names(row, VERSION))
+UNSIGNED = [
+    ("an unsigned release", lambda repo, dist: [os.remove(os.path.join(dist, n)) for n in SIGNED_ONLY], None),
+    ("an unsigned release holding a signature", lambda repo, dist: [os.remove(os.path.join(dist, n)) for n in SIGNED_ONLY[1:]],
+     "dist/ holds {}, which no row".format(SIGNED_ONLY[0])),
 ]
 
-for title, change, expected in CASES:
+for title, change, expected, flags in [c + (["--signed"],) for c in CASES] + [c + ([],) for c in UNSIGNED]:
     with tempfile.TemporaryDirectory() as root:
         repo, dist = scratch_repo(os.path.join(root, "repo")), os.path.join(root, "dist")
         complete_release(repo, dist)
         change(repo, dist)
-        run = reader(repo, "check", dist, VERSION)
+        run = reader(repo, "check", dist, VERSION, *flags)
         passed = run.returncode == 0 and not run.stderr if expected is None else run.returncode == 1 and expected in run.stderr
         if not passed:
             failures.append("{}: status {}, said:\n{}".format(title, run.returncode, run.stderr))
@@ -124,4 +134,4 @@ for failure in failures:
     print("FAIL: " + failure)
 if failures:
     sys.exit(1)
-print("release files: {} cases of a release against the list, and RELEASE.md's table".format(len(CASES)))
+print("release files: {} cases of a release against the list, and RELEASE.md's table".format(len(CASES) + len(UNSIGNED)))
