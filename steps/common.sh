@@ -89,7 +89,7 @@ mixed_file_times() {
 # dpkg-dev: the build asks dpkg-architecture for the Debian architecture it targets.
 build_packages=(g++ gcc libgcc-12-dev cmake make dpkg-dev libmimalloc-dev libgtest-dev)
 # What making the release needs beside build_packages and each architecture's cross_packages.
-release_packages=(git lintian python3 strace rpm rpmlint gpg createrepo-c)
+release_packages=(git lintian python3 strace rpm rpmlint gpg gpg-agent createrepo-c)
 # node_packages: node and npm (the SBOM's validator, the npm check), unless the machine has its own.
 node_packages() { command -v npm >/dev/null && command -v node >/dev/null || printf '%s\n' nodejs npm; }
 

@@ -79,8 +79,13 @@ signing_done() {
 throwaway_key() {
   local home
   home=$(mktemp -d)
-  GNUPGHOME=$home gpg --batch --quiet --faked-system-time '20000101T000000!' --passphrase '' \
-    --quick-gen-key "tarsel_probe release check <release-check@invalid>" ed25519 sign never 2>/dev/null
+  if ! GNUPGHOME=$home gpg --batch --quiet --faked-system-time '20000101T000000!' --passphrase '' \
+    --quick-gen-key "tarsel_probe release check <release-check@invalid>" ed25519 sign never 2>"$home/made.log"; then
+    grep -v 'faked system time' "$home/made.log" >&2
+    echo "signing: gpg could not make a key" >&2
+    rm -rf "$home"
+    return 1
+  fi
   (umask 077 && GNUPGHOME=$home gpg --batch --pinentry-mode loopback --passphrase '' --armor --export-secret-keys >"$1")
   GNUPGHOME=$home gpg --batch --with-colons --list-secret-keys | awk -F: '$1 == "fpr" { print $10; exit }'
   GNUPGHOME=$home gpgconf --kill all 2>/dev/null || true
