@@ -4,14 +4,15 @@
 # armored key file without passphrase (TARSEL_SIGNING_KEY, as a CI secret hands it over). The
 # secret key stays in that home, which signing_done removes; nothing else ever holds or prints it.
 
+# Each function returns at its first failure, also where a caller's condition turns set -e off.
+
 # signing_home DIR KEY_FILE: GnuPG's home in DIR (made anew) with the key of KEY_FILE; sets
 # signing_key to its fingerprint and signing_time to the time every signature carries: the
 # commit's, or the key's own creation where the key is newer, so that one key and one commit
 # give the same signatures.
 signing_home() {
   local created
-  rm -rf "$1"
-  mkdir -m 700 -p "$1"
+  rm -rf "$1" && mkdir -m 700 -p "$1" || return
   export GNUPGHOME=$1
   gpg --batch --quiet --import "$2" 2>"$1/import.log" ||
     { cat "$1/import.log" >&2; echo "signing: $2 holds no OpenPGP key gpg can import" >&2; return 1; }
@@ -42,8 +43,8 @@ public_key() { gpg --batch --armor --export "$signing_key" >"$1"; }
 signed_apt_repository() {
   local out=$1
   shift
-  python3 "$repo/packaging/apt/repository" "$out" "${release_archs[@]}" -- "$@"
-  sign_file "$out/dists/stable/Release" "$out/dists/stable/InRelease" --clearsign
+  python3 "$repo/packaging/apt/repository" "$out" "${release_archs[@]}" -- "$@" || return
+  sign_file "$out/dists/stable/Release" "$out/dists/stable/InRelease" --clearsign || return
   sign_file "$out/dists/stable/Release" "$out/dists/stable/Release.gpg"
 }
 
@@ -52,16 +53,16 @@ signed_apt_repository() {
 signed_rpm_repository() {
   local out=$1 rpm
   shift
-  mkdir -p "$out"
+  mkdir -p "$out" || return
   for rpm in "$@"; do
-    cp "$rpm" "$out/"
+    cp "$rpm" "$out/" || return
     # Debian's rpm names a gpg2 that Debian does not have.
     rpmsign --define "__gpg $(command -v gpg)" --define "_gpg_name $signing_key" \
       --define "_gpg_sign_cmd_extra_args --faked-system-time $signing_time!" --addsign "$out/${rpm##*/}" >"$GNUPGHOME/rpmsign.log" 2>&1 ||
       { cat "$GNUPGHOME/rpmsign.log" >&2; echo "signing: rpmsign could not sign ${rpm##*/}" >&2; return 1; }
-    touch -d "@$SOURCE_DATE_EPOCH" "$out/${rpm##*/}"
+    touch -d "@$SOURCE_DATE_EPOCH" "$out/${rpm##*/}" || return
   done
-  createrepo_c --quiet --no-database --revision "$SOURCE_DATE_EPOCH" --set-timestamp-to-revision "$out" >/dev/null
+  createrepo_c --quiet --no-database --revision "$SOURCE_DATE_EPOCH" --set-timestamp-to-revision "$out" >/dev/null || return
   sign_file "$out/repodata/repomd.xml" "$out/repodata/repomd.xml.asc"
 }
 
