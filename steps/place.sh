@@ -2,12 +2,13 @@
 # SPDX-License-Identifier: Apache-2.0
 # What this place allows, as steps/place finds by trying: sourced through steps/common.sh.
 
-# learn_place: TARSEL_CHROOT and TARSEL_MOUNTS, each "yes" or "no: REASON" (steps/place),
-# tried once and exported, so that the tests take the same answers.
+# learn_place: TARSEL_CHROOT, TARSEL_MOUNTS and TARSEL_USERNS, each "yes" or "no: REASON"
+# (steps/place), tried once and exported, so that the tests take the same answers.
 learn_place() {
   TARSEL_CHROOT=$(bash "$steps/place" chroot)
   TARSEL_MOUNTS=$(bash "$steps/place" mounts)
-  export TARSEL_CHROOT TARSEL_MOUNTS
+  TARSEL_USERNS=$(bash "$steps/place" userns)
+  export TARSEL_CHROOT TARSEL_MOUNTS TARSEL_USERNS
 }
 
 # why_no_roots: nothing where a fresh root can be made and entered here (mounts and chroot,

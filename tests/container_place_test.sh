@@ -16,7 +16,7 @@ if [ -z "$effective" ] || [[ $effective =~ ^CapEff:[[:space:]]*0+$ ]]; then
   echo "skipped: a container's root keeps some capabilities, and this user has none to start from"
   exit 77
 fi
-as_container() { env -u TARSEL_CHROOT -u TARSEL_MOUNTS setpriv --bounding-set="$container_capabilities" "$@"; }
+as_container() { env -u TARSEL_CHROOT -u TARSEL_MOUNTS -u TARSEL_USERNS setpriv --bounding-set="$container_capabilities" "$@"; }
 
 mounts=$(as_container bash "$repo/steps/place" mounts)
 [ "$mounts" != yes ] || fail "steps/place finds mounts allowed without sys_admin"

@@ -5,7 +5,8 @@
 # piuparts, which resolves its Depends from the archive, then removes and purges it and reports
 # anything left behind or broken. The chroot comes from the mirror the machine's apt already
 # uses; its base tarball is kept between runs outside the checkout.
-# Usage: piuparts_test.sh BUILD_DIR VERSION DEB_ARCH
+# Usage: piuparts_test.sh BUILD_DIR|DEB VERSION DEB_ARCH   (a build folder's cpack package, or
+#        a package built elsewhere: the source package's)
 set -euo pipefail
 build=$1 version=$2 arch=$3
 skip() { echo "skipped: $*"; exit 77; }
@@ -26,9 +27,13 @@ piuparts_apt=()
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-cpack --config "$build/CPackConfig.cmake" -B "$scratch/pkg" >/dev/null 2>&1
-deb="$scratch/pkg/$("$(dirname "$0")/../readers/handed" "$build" deb)"
-[ -f "$deb" ] || { echo "FAIL: cpack made no $(basename "$deb")" >&2; exit 1; }
+if [ -f "$build" ]; then
+  deb=$build
+else
+  cpack --config "$build/CPackConfig.cmake" -B "$scratch/pkg" >/dev/null 2>&1
+  deb="$scratch/pkg/$("$(dirname "$0")/../readers/handed" "$build" deb)"
+  [ -f "$deb" ] || { echo "FAIL: cpack made no $(basename "$deb")" >&2; exit 1; }
+fi
 
 cache=/var/cache/tarsel_probe/piuparts
 mkdir -p "$cache"

@@ -3,11 +3,17 @@
 # Makes the Debian package's changelog from CHANGELOG.md, which a person edits, and sets
 # TARSEL_RELEASE_DATE, the date of this version's entry, for the manual page. A version without
 # an entry gets "unreleased" as its date, and the package test fails on it.
+# TARSEL_DEBIAN_REVISION, where set, follows each version ("0.1.0-1"): the source package's
+# changelog (packaging/source-package/pack runs this file as a script).
 set(changelog_source ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog_source})
 file(STRINGS ${changelog_source} changelog_lines)
 
 set(TARSEL_RELEASE_DATE unreleased)
+set(revision_suffix "")
+if(TARSEL_DEBIAN_REVISION)
+  set(revision_suffix "-${TARSEL_DEBIAN_REVISION}")
+endif()
 set(debian_changelog "")
 set(entry_version "")
 set(item "")
@@ -56,7 +62,7 @@ foreach(line IN LISTS changelog_lines)
     if(entry_version STREQUAL PROJECT_VERSION)
       set(TARSEL_RELEASE_DATE ${entry_date})
     endif()
-    string(APPEND debian_changelog "${TARSEL_PACKAGE_NAME} (${entry_version}) unstable; urgency=medium\n\n")
+    string(APPEND debian_changelog "${TARSEL_PACKAGE_NAME} (${entry_version}${revision_suffix}) unstable; urgency=medium\n\n")
   elseif(entry_version STREQUAL "")
     continue()
   elseif(line MATCHES "^- (.*)$")

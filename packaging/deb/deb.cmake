@@ -4,13 +4,26 @@
 # (cd BUILD_DIR && cpack), then mended by mend_packages.cmake.
 set(CPACK_PACKAGE_NAME ${TARSEL_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "report which WebAssembly runtimes are installed")
-# CPack takes the synopsis from the summary and indents each line of this body.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "\
-tarsel_probe asks the MoonBit toolchain for its version, looks up the
-wasmtime, wasmer, wazero, node, bun and deno runtimes with which(1), asks
-each one it finds for its version, and prints a fixed-layout plain-text
-report that developers read at a glance and scripts can capture.")
+# The description is the source package's (packaging/debian/control), so that the two .deb
+# files say the same: its synopsis is CPack's summary, and CPack indents each line of the body.
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/debian/control control_lines)
+set(in_description FALSE)
+set(description_body "")
+foreach(line IN LISTS control_lines)
+  if(line MATCHES "^Description: (.*)$")
+    set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CMAKE_MATCH_1}")
+    set(in_description TRUE)
+  elseif(in_description AND line MATCHES "^ (.*)$")
+    string(APPEND description_body "${CMAKE_MATCH_1}\n")
+  else()
+    set(in_description FALSE)
+  endif()
+endforeach()
+string(STRIP "${description_body}" CPACK_DEBIAN_PACKAGE_DESCRIPTION)
+if(NOT CPACK_PACKAGE_DESCRIPTION_SUMMARY OR NOT CPACK_DEBIAN_PACKAGE_DESCRIPTION)
+  message(FATAL_ERROR "packaging/debian/control has no Description with a synopsis and a body")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/packaging/debian/control)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The target's architecture: CPack would otherwise ask dpkg for the build machine's.
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${TARSEL_DEB_ARCH})

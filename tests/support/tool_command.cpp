@@ -36,7 +36,12 @@ static std::string of_build(const char* dynamic) {
   return testing_static_build() ? std::string(dynamic) + "_static" : std::string(dynamic);
 }
 
-std::string tool_binary() { return of_build(TARSEL_PROBE_BIN); }
+// TARSEL_TEST_BINARY names a program built elsewhere (a package's), which the tests of the
+// program run against in place of the build's own.
+std::string tool_binary() {
+  const char* given = std::getenv("TARSEL_TEST_BINARY");
+  return given != nullptr && *given != '\0' ? std::string(given) : of_build(TARSEL_PROBE_BIN);
+}
 std::string panic_helper_binary() { return of_build(PANIC_HELPER_BIN); }
 std::string failing_popen_binary() { return of_build(FAILING_POPEN_BIN); }
 

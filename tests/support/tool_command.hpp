@@ -13,7 +13,7 @@ std::vector<std::string> target_command(const std::string& program);
 
 /// The built program under test, the dynamic build's or, with TARSEL_TEST_STATIC=1 in the
 /// environment (the static.* tests), the static build's; and so for the test helpers built
-/// like it.
+/// like it; with TARSEL_TEST_BINARY=PATH, the program at PATH.
 std::string tool_binary();
 std::string panic_helper_binary();
 std::string failing_popen_binary();
