@@ -35,7 +35,7 @@ sign_file() {
 }
 
 # public_key OUT: the signing key's public part, armored.
-public_key() { gpg --batch --armor --export "$signing_key" >"$1"; }
+public_key() { gpg --batch --quiet --no-auto-check-trustdb --armor --export "$signing_key" >"$1"; }
 
 # signed_apt_repository OUT DEB...: an apt repository of DEB... in OUT (packaging/apt/repository,
 # for every architecture of the table), its Release signed inline (InRelease) and detached

@@ -96,7 +96,7 @@ CASES = [
      "dist/ has no {} (the row rpm".format(arm64_rpm)),
     ("no file for a row of names with *", lambda repo, dist: [os.remove(os.path.join(dist, n))
                                                               for n in os.listdir(dist) if n.endswith(".dsc")],
-     "dist/ has no *.dsc (the row embedded-sources"),
+     "dist/ has no glibc_*.dsc (the row embedded-sources"),
     ("SHA256SUMS leaving a file out", lambda repo, dist: drop_line(os.path.join(dist, "SHA256SUMS"), arm64_rpm),
      "SHA256SUMS leaves out " + arm64_rpm),
     ("the SBOM leaving a file out", lambda repo, dist: sbom_without(dist, "tarsel_probe-{}.tgz".format(VERSION)),
