@@ -6,7 +6,8 @@
   readers/release_files.py names VERSION KIND [ARCH]   the names of KIND's files (ARCH's alone
                                                        for a kind made for each architecture)
   readers/release_files.py record VERSION ARCH         the names ARCH's build-record paragraph lists
-  readers/release_files.py summed DIST VERSION         every file of DIST that SHA256SUMS lists
+  readers/release_files.py summed DIST VERSION [--signed]
+                                                       every file of DIST that SHA256SUMS lists
   readers/release_files.py check DIST VERSION [--signed]
                                                        fails, saying why, where DIST holds a file
                                                        no row names, misses one a row names, or
@@ -102,9 +103,11 @@ def files_of(each, version, present, arch=None):
     return sorted({name for pattern in names(each, version, arch) for name in matching(pattern, present)})
 
 
-def summed(dist, version, path=LIST):
+def summed(dist, version, signed, path=LIST):
+    """The files SHA256SUMS lists: a signed file only where no signature is put in it (unsigned)."""
     present = os.listdir(dist)
-    return sorted({name for each in rows(path) if each["summed"] == "yes" for name in files_of(each, version, present)})
+    wanted = ("yes",) if signed else ("yes", "unsigned")
+    return sorted({name for each in rows(path) if each["summed"] in wanted for name in files_of(each, version, present)})
 
 
 def check(dist, version, signed, path=LIST):
@@ -125,7 +128,7 @@ def check(dist, version, signed, path=LIST):
     if os.path.exists(sums):
         with open(sums, encoding="utf-8") as f:
             in_sums = {line.rstrip("\n").split("  ", 1)[-1] for line in f}
-        for name in sorted(set(summed(dist, version, path)) ^ in_sums):
+        for name in sorted(set(summed(dist, version, signed, path)) ^ in_sums):
             problems.append("SHA256SUMS {} {}".format("lists" if name in in_sums else "leaves out", name))
     sbom = os.path.join(dist, "tarsel_probe-{}.cdx.json".format(version))
     if os.path.exists(sbom):
@@ -154,8 +157,8 @@ def main(argv):
     elif command == "record" and len(args) == 2:
         arch = arch_named(args[1])
         print("\n".join(n for each in rows() if each["record"] == "architecture" for n in names(each, args[0], arch)))
-    elif command == "summed" and len(args) == 2:
-        print("\n".join(summed(*args)))
+    elif command == "summed" and len(args) in (2, 3) and args[2:] in ([], ["--signed"]):
+        print("\n".join(summed(args[0], args[1], args[2:] == ["--signed"])))
     elif command == "check" and len(args) in (2, 3) and args[2:] in ([], ["--signed"]):
         problems = check(args[0], args[1], args[2:] == ["--signed"])
         for problem in problems:

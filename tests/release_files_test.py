@@ -39,12 +39,12 @@ def scratch_repo(root):
     return root
 
 
-def complete_release(repo, dist):
+def complete_release(repo, dist, flags):
     os.makedirs(dist)
     for row in release_files.rows():
         for name in release_files.names(row, VERSION):
             open(os.path.join(dist, name.replace("*", "glibc_2.36")), "w").close()
-    summed = reader(repo, "summed", dist, VERSION).stdout.split()
+    summed = reader(repo, "summed", dist, VERSION, *flags).stdout.split()
     with open(os.path.join(dist, "SHA256SUMS"), "w") as f:
         for name in summed:
             f.write("{}  {}\n".format(hashlib.sha256(b"").hexdigest(), name))
@@ -101,6 +101,10 @@ CASES = [
      "SHA256SUMS leaves out " + arm64_rpm),
     ("the SBOM leaving a file out", lambda repo, dist: sbom_without(dist, "tarsel_probe-{}.tgz".format(VERSION)),
      "the SBOM leaves out tarsel_probe-{}.tgz (the row npm-main)".format(VERSION)),
+    ("a signed release whose SHA256SUMS lists its signed .dsc",
+     lambda repo, dist: open(os.path.join(dist, "SHA256SUMS"), "a").write(
+         "{}  tarsel-probe_{}-1.dsc\n".format(hashlib.sha256(b"").hexdigest(), VERSION)),
+     "SHA256SUMS lists tarsel-probe_{}-1.dsc".format(VERSION)),
     ("a signed release without SHA256SUMS.asc", lambda repo, dist: os.remove(os.path.join(dist, "SHA256SUMS.asc")),
      "dist/ has no SHA256SUMS.asc (the row sums-signature"),
 ]
@@ -116,7 +120,7 @@ UNSIGNED = [
 for title, change, expected, flags in [c + (["--signed"],) for c in CASES] + [c + ([],) for c in UNSIGNED]:
     with tempfile.TemporaryDirectory() as root:
         repo, dist = scratch_repo(os.path.join(root, "repo")), os.path.join(root, "dist")
-        complete_release(repo, dist)
+        complete_release(repo, dist, flags)
         change(repo, dist)
         run = reader(repo, "check", dist, VERSION, *flags)
         passed = run.returncode == 0 and not run.stderr if expected is None else run.returncode == 1 and expected in run.stderr
