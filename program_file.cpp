@@ -20,9 +20,14 @@ bool is_executable_regular_file(const char* path) noexcept {
 
 namespace {
 
-// A NUL would end the path early and name another file.
+// The shell that runs the version query judges the file with its own ids: dash and bash, started
+// with real ids that differ from the effective ones (the tool installed setuid), drop to the real
+// ones, so a program only the real user may run is one they run. A NUL would end the path early
+// and name another file.
 bool is_program_path(const std::string& path) {
-  return !path.empty() && path.find('\0') == std::string::npos && is_executable_regular_file(path.c_str());
+  if (path.empty() || path.find('\0') != std::string::npos) return false;
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
 }  // namespace

@@ -7,11 +7,11 @@
 namespace tarsel {
 
 /// Whether `path` is a regular file this process may execute (its effective ids decide, as
-/// for `test -x`): what a `which` counts as a program.
+/// they do for execve).
 bool is_executable_regular_file(const char* path) noexcept;
 
 /// Whether a shell's `command -v` answer, in the bytes the shell printed, names a program as a
-/// `which` would: a regular file that may be executed. Rewrites it into the path to show: a bare
+/// `which` would: a regular file that the real ids may execute, as the shell runs it. Rewrites it into the path to show: a bare
 /// answer (a program found through an empty PATH entry, a function, a built-in) is taken as the
 /// working directory's ./NAME, and a path the shell quoted (ksh93) as the path it stands for.
 /// Throws std::bad_alloc when there is no room for the path.

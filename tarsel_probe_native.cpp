@@ -71,15 +71,9 @@ std::u16string shell_look_up(const std::u16string& name) {
   return u"unset -f " + name + u" 2>/dev/null; command -v " + name + u" 2>/dev/null || exit 1";
 }
 
-// A `which` program names what it found by a path, shown as it comes. zsh as /bin/sh answers
-// with its built-in `which`, which names a program found through an empty PATH entry bare, as
-// `command -v` does: such an answer is held to the same check.
-bool which_answer_counts(std::string& answer) {
-  return answer.find('/') != std::string::npos || names_program_file(answer);
-}
-
 std::optional<std::u16string> look_up(const std::u16string& name) {
-  Answer which = run_on_host(u"which " + name + u" 2>/dev/null", which_answer_counts);
+  // What a `which` prints is its own: shown as it comes, whether or not it names a file here.
+  Answer which = run_on_host(u"which " + name + u" 2>/dev/null");
   if (which.output) return std::move(which.output);
   if (which.end.exited_with(1)) return std::nullopt;
   // A `which` never ends 0 having printed nothing; a shell that runs nothing (`true`) does.

@@ -272,7 +272,8 @@ TEST_F(ParentState, LookUpWithoutUsableWhich) {
 // what a `which` would. mksh and posh build in no printf, yash in its POSIX mode takes `[` from
 // PATH, so a look-up that needs either cannot run there. Each path as that shell's `command -v`
 // names it (a folder with spaces, the working folder through an empty entry: bare, ./NAME or the
-// working folder's path, shell by shell), a bare one shown as ./NAME; a file that may not be
+// working folder's path, shell by shell), a bare one shown as ./NAME, but where the shell's own
+// built-in `which` (zsh's) answers, whose answer is shown as it comes; a file that may not be
 // executed and a folder are no programs, though busybox's `command -v` names the file; ksh93
 // quotes a path with a space, and the path it stands for is shown.
 TEST_F(ParentState, LookUpInEveryShell) {
@@ -314,11 +315,17 @@ TEST_F(ParentState, LookUpInEveryShell) {
       }
       ProcessOptions options;
       options.env.push_back("PATH=" + layout.path);
-      // What this shell itself answers for deno, started as sh in the working folder.
-      const ProcessResult asked = testing::run_process(
-          {"/bin/bash", "-c", "cd \"$1\" && exec -a sh \"$2\" -c 'command -v deno'", "bash", working, shell.file}, options);
-      std::string deno = asked.out.substr(0, asked.out.find_last_not_of('\n') + 1);
-      if (!deno.empty() && deno.find('/') == std::string::npos) deno.insert(0, "./");
+      // What this shell itself answers for deno, started as sh in the working folder: its own
+      // `which` where it has one built in (zsh), shown as it comes, else its `command -v`.
+      // (yash in its POSIX mode has no `echo` built in: one question a start.)
+      const auto ask = [&](const std::string& line) {
+        const ProcessResult r = testing::run_process(
+            {"/bin/bash", "-c", "cd \"$1\" && exec -a sh \"$2\" -c \"$3\"", "bash", working, shell.file, line}, options);
+        return std::pair{r.out.substr(0, r.out.find_last_not_of('\n') + 1), r.err};
+      };
+      const bool own_which = ask("command -v which").first == "which";
+      auto [deno, asked_err] = ask(own_which ? "which deno" : "command -v deno");
+      if (!own_which && !deno.empty() && deno.find('/') == std::string::npos) deno.insert(0, "./");
       // The reference: a `which` that names exactly these, on the same PATH, under the machine's sh.
       std::map<std::string, std::string> found = {{"node", fakes.dir() + "/node"}, {"wasmtime", fakes.dir() + "/wasmtime"}};
       if (layout.path != fakes.dir()) {
@@ -331,7 +338,7 @@ TEST_F(ParentState, LookUpInEveryShell) {
       const ProcessResult reference = run({"--chdir=" + working}, options);
       fakes.remove("which");
       if (layout.path != fakes.dir()) {
-        ASSERT_NE(deno, "") << row << ": the shell found no deno: " << asked.err;
+        ASSERT_NE(deno, "") << row << ": the shell found no deno: " << asked_err;
         ASSERT_NE(reference.out.find("  [X] deno (deno 1.40.0) [" + deno + "]"), std::string::npos) << reference.out;
       }
       ASSERT_NE(reference.out.find("  [ ] wazero\n  [ ] bun\n"), std::string::npos) << reference.out;
@@ -657,6 +664,29 @@ TEST_F(ParentState, DevNullNotWritable) {
   check({"/dev/null 0644, unprivileged", {}, Outcome::OneLineError,
          "tarsel_probe: cannot run commands: /dev/null: " + std::string(std::strerror(EACCES))},
         r, "");
+}
+
+// The tool installed setuid to another user, run by a user whose PATH holds a runtime that only
+// they may run (0700, theirs), with no `which`: the shell that runs the commands drops to the
+// real ids (dash and bash do), so the runtime runs, and the look-up finds it as the `which` on
+// that PATH does.
+TEST_F(ParentState, SetuidToolFindsWhatTheRealUserRuns) {
+  const ReadableCopy tool;
+  const uid_t real = 1700000000 + static_cast<uid_t>(getpid() % 100000) * 2, effective = real + 1;
+  fakes.set_mode("", 0755);
+  fakes.set_mode("calls.log", 0666);
+  fakes.add_program("deno", "echo 'deno 1.40.0'");
+  fakes.set_mode("deno", 0700);
+  if (chown((fakes.dir() + "/deno").c_str(), real, real) != 0) GTEST_SKIP() << "cannot give the runtime to another user";
+  const std::vector<std::string> state = {"--ids=" + std::to_string(real) + ":" + std::to_string(effective)};
+  // The reference: the fixture's `which`, a script the shell runs with the ids it dropped to.
+  const ProcessResult with_which = run(state, {}, tool.command());
+  if (WIFEXITED(with_which.status) && WEXITSTATUS(with_which.status) == 124) GTEST_SKIP() << with_which.err;
+  ASSERT_NE(with_which.out.find("  [X] deno (deno 1.40.0) [" + fakes.dir() + "/deno]\n"), std::string::npos)
+      << describe(with_which) << "\n" << with_which.out;
+  fakes.remove("which");
+  check({"setuid tool, no which, a runtime only the real user runs", {}, Outcome::SameReport},
+        run(state, {}, tool.command()), with_which.out);
 }
 
 // bash as /bin/sh and no `which`: the shell's `command -v` names an exported function by its bare

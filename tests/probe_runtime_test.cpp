@@ -123,6 +123,38 @@ TEST_F(ProbeAll, VersionQueryUsesTheBareName) {
   EXPECT_EQ(fakes.calls(), (std::vector<std::string>{"which node stderr=/dev/null", "node --version stderr=/dev/null"}));
 }
 
+// What a `which` prints is its answer, shown as it comes and decoded as any output is, whether or
+// not it names a file here (the working folder holds none of these names): the runtime is
+// installed and asked for its version by name.
+TEST_F(ProbeAll, WhichAnswerIsShownAsItComes) {
+  fakes.add_program("deno", "echo 'deno 1.40.0'");
+  const std::string working = fakes.dir() + "/working";
+  std::filesystem::create_directory(working);
+  const ScopedWorkingDirectory in_working(working);
+  struct Case {
+    const char* what;
+    std::string answer;  // the bytes `which` prints, before its line feed
+    std::u16string shown;
+  };
+  const Case cases[] = {
+      {"a bare name", "deno", u"deno"},
+      {"U+FFFF and a vertical tab, naming no file", "\xEF\xBF\xBF\x0B", u"\uFFFF\u000B"},
+      {"a path to nothing", "/nonexistent/deno", u"/nonexistent/deno"},
+      {"words", "deno: aliased to deno-shim", u"deno: aliased to deno-shim"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(fakes.dir() + "/answer", std::ios::binary) << c.answer << "\n";
+    fakes.add_program("which", "[ \"$1\" = deno ] || exit 1\n/bin/cat '" + fakes.dir() + "/answer'");
+    std::filesystem::remove(fakes.dir() + "/calls.log");
+    const RuntimeProbe probe = probe_runtime(RuntimeKind::Deno);
+    EXPECT_TRUE(probe.installed);
+    EXPECT_EQ(probe.path, c.shown);
+    EXPECT_EQ(probe.version, u"deno 1.40.0");
+    EXPECT_EQ(fakes.calls(), (std::vector<std::string>{"which deno stderr=/dev/null", "deno --version stderr=/dev/null"}));
+  }
+}
+
 // An empty entry in PATH is the working directory. Without a `which` the shell looks the runtime
 // up itself, and it is shown as Debian's `which` shows it: "./deno", not the bare name.
 TEST_F(ProbeAll, EmptyPathEntryIsShownAsWhichShowsIt) {

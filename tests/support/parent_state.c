@@ -5,7 +5,7 @@
 //
 //   parent_state [--ignore-sigchld] [--ignore-sigpipe] [--block-signals] [--close=FD]
 //                [--reader-gone] [--nonblock-stdout] [--as-mib=N] [--as-kib=N] [--stack-kib=N] [--nproc=N]
-//                [--unprivileged] [--free-fds=N] [--leak-fds=FIRST-LAST] [--fd-limit=N]
+//                [--unprivileged] [--ids=REAL:EFFECTIVE] [--free-fds=N] [--leak-fds=FIRST-LAST] [--fd-limit=N]
 //                [--close-range-fails=ERRNO] [--clone-fails=ERRNO] [--no-proc]
 //                [--shell-not-executable] [--shell-directory] [--shell=FILE] [--no-dev-null]
 //                [--dev-null-mode=OCTAL] [--chdir=DIR] [--expect-closed=FIRST-LAST] -- PROGRAM [ARG...]
@@ -14,7 +14,10 @@
 // RLIMIT_NPROC binds: a user id that no process on the machine has and no other launcher takes,
 // since the limit counts all of a user's processes (a daemon running as nobody, or a row of a
 // suite running at the same time, would change what a row measures). It exits
-// 124 when it cannot become that user or the user may not run the program. --free-fds=N fills
+// 124 when it cannot become that user or the user may not run the program. --ids=REAL:EFFECTIVE
+// leaves a root launcher with those user and group ids as real and as effective (and saved) ids,
+// and no supplementary groups, as a program installed setuid to EFFECTIVE and run by REAL is
+// started; 124 when it may not. --free-fds=N fills
 // the descriptor table, under a limit of 64, so that exactly N descriptors are left free.
 // --leak-fds=FIRST-LAST leaves those descriptors open on /dev/null, not close-on-exec, and
 // --fd-limit=N lowers the soft descriptor limit to N, whatever is open above it.
@@ -128,6 +131,24 @@ static void drop_privileges(void) {
   while (uid_in_use(uid)) uid += (uid_t)1 << 22;
   if (setgroups(0, NULL) != 0 || setgid((gid_t)uid) != 0 || setuid(uid) != 0) {
     dprintf(STDERR_FILENO, "parent_state: cannot become user %u: %s\n", (unsigned)uid, strerror(errno));
+    _exit(124);
+  }
+}
+
+// The ids of a setuid program's process, from "REAL:EFFECTIVE".
+static void take_ids(const char* text) {
+  const char* colon = strchr(text, ':');
+  if (colon == NULL) {
+    errno = EINVAL;
+    die(text);
+  }
+  char real_text[32];
+  snprintf(real_text, sizeof real_text, "%.*s", (int)(colon - text), text);
+  const uid_t real = (uid_t)number(real_text), effective = (uid_t)number(colon + 1);
+  dropped = 1;
+  if (setgroups(0, NULL) != 0 || setresgid((gid_t)real, (gid_t)effective, (gid_t)effective) != 0 ||
+      setresuid(real, effective, effective) != 0) {
+    dprintf(STDERR_FILENO, "parent_state: cannot take ids %s: %s\n", text, strerror(errno));
     _exit(124);
   }
 }
@@ -281,6 +302,8 @@ int main(int argc, char** argv) {
       if (setrlimit(RLIMIT_NPROC, &limit) != 0) die("setrlimit");
     } else if (strcmp(opt, "--unprivileged") == 0) {
       drop_privileges();
+    } else if (strncmp(opt, "--ids=", 6) == 0) {
+      take_ids(opt + 6);
     } else if (strncmp(opt, "--free-fds=", 11) == 0) {
       fill_descriptors(number(opt + 11));
     } else if (strncmp(opt, "--leak-fds=", 11) == 0) {
