@@ -9,6 +9,8 @@
 # links whatever ls is told, through a registered qemu only where its handler is enabled, from
 # /node_modules at the root, and where the kernel refuses the program.
 # Rows that need node, root or a mount namespace skip where this place has none, and say so.
+# Its one argument: a static busybox, for the root of busybox alone.
+busybox=${1:-}
 source "$(dirname "$0")/../steps/common.sh"
 fail_count=0 lines=()
 pass() { lines+=("ok: $1"); }
@@ -209,17 +211,22 @@ else
   skip "another processor's package through binfmt_misc: no mount namespace here"
 fi
 
-# The last place Node's resolution looks: /node_modules, in a root of busybox alone.
+# The last place Node's resolution looks: /node_modules, in a root of busybox alone: a static
+# one (the build's, given as the first argument), as a dynamic one finds no libraries there.
 root="$work/root"
 mkdir -p "$root/bin" "$root/dev" "$root/opt/tool/bin" "$root/node_modules"
-if command -v busybox >/dev/null && [ "$(id -u)" -eq 0 ] && mknod -m 666 "$root/dev/null" c 1 3 2>/dev/null; then
-  cp "$(command -v busybox)" "$root/bin/busybox"
+if [ -z "$busybox" ] || ! [ -x "$busybox" ]; then
+  skip "/node_modules at the root: no busybox given to the test"
+elif LC_ALL=C readelf -l "$busybox" 2>/dev/null | grep -q 'Requesting program interpreter'; then
+  skip "/node_modules at the root: the busybox given, $busybox, is not static"
+elif [ "$(id -u)" -eq 0 ] && mknod -m 666 "$root/dev/null" c 1 3 2>/dev/null; then
+  cp "$busybox" "$root/bin/busybox"
   ln -s busybox "$root/bin/sh"
   cp "$launcher" "$root/opt/tool/bin/tarsel_probe"
   platform "$root/node_modules" "$cpu"
   expect "/node_modules at the root" 0 "ran linux-$cpu:" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin chroot "$root" /bin/sh /opt/tool/bin/tarsel_probe
 else
-  skip "/node_modules at the root: no busybox here, or not root (a root of its own needs chroot and mknod)"
+  skip "/node_modules at the root: not root (a root of its own needs chroot and mknod)"
 fi
 
 printf '%s\n' "${lines[@]}"
