@@ -137,17 +137,17 @@ static void drop_privileges(void) {
 
 // The ids of a setuid program's process, from "REAL:EFFECTIVE".
 static void take_ids(const char* text) {
-  const char* colon = strchr(text, ':');
-  if (colon == NULL) {
+  char* end = NULL;
+  errno = 0;
+  const long real = strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != ':' || real < 0) {
     errno = EINVAL;
     die(text);
   }
-  char real_text[32];
-  snprintf(real_text, sizeof real_text, "%.*s", (int)(colon - text), text);
-  const uid_t real = (uid_t)number(real_text), effective = (uid_t)number(colon + 1);
+  const long effective = number(end + 1);
   dropped = 1;
   if (setgroups(0, NULL) != 0 || setresgid((gid_t)real, (gid_t)effective, (gid_t)effective) != 0 ||
-      setresuid(real, effective, effective) != 0) {
+      setresuid((uid_t)real, (uid_t)effective, (uid_t)effective) != 0) {
     dprintf(STDERR_FILENO, "parent_state: cannot take ids %s: %s\n", text, strerror(errno));
     _exit(124);
   }
