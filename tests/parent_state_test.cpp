@@ -672,6 +672,18 @@ TEST_F(ParentState, DevNullNotWritable) {
 // that PATH does.
 TEST_F(ParentState, SetuidToolFindsWhatTheRealUserRuns) {
   const ReadableCopy tool;
+#if defined(__SANITIZE_ADDRESS__) || defined(TARSEL_SYSTEM_ALLOCATOR)
+  // Nor can it be told not to try: such a process may not read its own environment from /proc,
+  // where the sanitizer looks for its options.
+  GTEST_SKIP() << "LeakSanitizer cannot stop a process whose ids differ, which may not be traced";
+#endif
+  // The loader of a process whose ids differ ignores LD_LIBRARY_PATH, as it does for any setuid
+  // program.
+  for (const std::string& word : tool.command()) {
+    if (!testing::testing_static_build() && word.rfind("LD_LIBRARY_PATH=", 0) == 0) {
+      GTEST_SKIP() << "the emulator's libraries come through LD_LIBRARY_PATH, which the loader ignores here";
+    }
+  }
   const uid_t real = 1700000000 + static_cast<uid_t>(getpid() % 100000) * 2, effective = real + 1;
   fakes.set_mode("", 0755);
   fakes.set_mode("calls.log", 0666);
