@@ -86,8 +86,23 @@ mixed_file_times() {
   touch -c -d "@$(($(git -C "$1" log -1 --format=%ct) + 86400))" "$1/CHANGELOG.md" "$1/probe.cpp"
 }
 
-# dpkg-dev: the build asks dpkg-architecture for the Debian architecture it targets.
-build_packages=(g++ gcc libgcc-12-dev cmake make dpkg-dev libmimalloc-dev libgtest-dev)
+# dpkg-dev: the build asks dpkg-architecture for the Debian architecture it targets. g++ brings
+# the suite's GCC with its libgcc-N-dev (libstdc++-N-dev depends on it), whose folder holds
+# libbacktrace.
+build_packages=(g++ gcc cmake make dpkg-dev libmimalloc-dev libgtest-dev)
+# clang_runtime_package: the sanitizers' and libFuzzer's runtime of the suite's clang
+# (libclang-rt-14-dev on Debian 12, libclang-rt-19-dev on 13), which clang only recommends: its
+# major version from the installed clang, else from apt's candidate (1:14.0-55.7~deb12u1 is 14).
+clang_runtime_package() {
+  local major
+  if command -v clang >/dev/null; then
+    major=$(clang -dumpversion | cut -d. -f1)
+  else
+    major=$(candidate clang | sed -n 's/^[0-9]*://; s/[.~+-].*//; /^[0-9][0-9]*$/p')
+  fi
+  [ -n "$major" ] || { echo "apt knows no clang here: run apt-get update first" >&2; return 1; }
+  echo "libclang-rt-$major-dev"
+}
 # What making the release needs beside build_packages and each architecture's cross_packages.
 release_packages=(git lintian python3 strace rpm rpmlint gpg gpg-agent createrepo-c)
 # node_packages: node and npm (the SBOM's validator, the npm check), unless the machine has its own.

@@ -13,7 +13,7 @@
 #include <limits>
 #include <new>
 #include <memory>
-#include <sstream>
+#include <regex>
 #include <string>
 
 namespace tarsel {
@@ -21,19 +21,19 @@ namespace {
 
 // The process links mimalloc without calling it; the dynamic linker must still route the C
 // allocation calls to it, and operator new goes through malloc. Owned blocks are found by
-// walking mimalloc's own heap, which works on every word size.
+// walking mimalloc's own heap, which works on every word size (mi_check_owned, the one call
+// for it that mimalloc 2 and 3 both have).
 TEST(Allocator, MallocAndNewComeFromMimalloc) {
   void* raw = std::malloc(64);
   void* grown = std::realloc(raw, 1 << 20);
   auto object = std::make_unique<std::string>(200, 'x');
   auto array = std::make_unique<char[]>(100);
-  mi_heap_t* heap = mi_heap_get_default();
-  EXPECT_TRUE(mi_heap_check_owned(heap, grown));
-  EXPECT_TRUE(mi_heap_check_owned(heap, object.get()));
-  EXPECT_TRUE(mi_heap_check_owned(heap, object->data()));
-  EXPECT_TRUE(mi_heap_check_owned(heap, array.get()));
+  EXPECT_TRUE(mi_check_owned(grown));
+  EXPECT_TRUE(mi_check_owned(object.get()));
+  EXPECT_TRUE(mi_check_owned(object->data()));
+  EXPECT_TRUE(mi_check_owned(array.get()));
   int on_stack = 0;
-  EXPECT_FALSE(mi_heap_check_owned(heap, &on_stack));
+  EXPECT_FALSE(mi_check_owned(&on_stack));
   std::free(grown);
 }
 
@@ -61,13 +61,14 @@ TEST(Allocator, BinaryHonoursMimallocSettings) {
   EXPECT_NE(verbose.find("mimalloc: "), std::string::npos) << verbose;
   EXPECT_EQ(stderr_with({"PATH=" + fakes.dir()}), "");
 
-  // A process that never allocated through mimalloc ends with "segments: 0 0 0 0".
+  // A process that never allocated through mimalloc ends with "segments: 0 0 0 0" (mimalloc 2),
+  // or "pages: 0 0 0 0" (mimalloc 3, which has no segments, and from 3.6 on pads the name).
   const std::string stats = stderr_with({"PATH=" + fakes.dir(), "MIMALLOC_SHOW_STATS=1"});
-  const std::size_t at = stats.find("segments:");
-  ASSERT_NE(at, std::string::npos) << stats;
-  std::istringstream row(stats.substr(at + 9));
-  std::string peak;
-  row >> peak;
+  std::smatch row;
+  const bool found = std::regex_search(stats, row, std::regex(R"((^|\n) *segments *: *(\S+))")) ||
+                     std::regex_search(stats, row, std::regex(R"((^|\n) *pages *: *(\S+))"));
+  ASSERT_TRUE(found) << stats;
+  const std::string peak = row[2];
   EXPECT_NE(peak, "0") << stats;
 }
 

@@ -27,6 +27,10 @@
 #include "support/run_process.hpp"
 #include "support/tool_command.hpp"
 
+#ifndef TARSEL_SYSTEM_ALLOCATOR
+#include <mimalloc.h>
+#endif
+
 namespace tarsel {
 namespace {
 
@@ -783,13 +787,19 @@ TEST_F(ParentState, NonBlockingStdoutWithSlowReader) {
 TEST_F(ParentState, AddressSpaceLimits) {
 #if defined(__SANITIZE_ADDRESS__) || defined(TARSEL_SYSTEM_ALLOCATOR)
   GTEST_SKIP() << "AddressSanitizer reserves terabytes of shadow memory and cannot start under a limit";
+#elif MI_MALLOC_VERSION >= 300 && MI_MALLOC_VERSION < 400
+  // 3.0.x, numbered as major and two digits (3.6 is 30600, and does not do this).
+  GTEST_SKIP() << "mimalloc " << MI_MALLOC_VERSION << " dies in mi_free (SIGSEGV, inside popen) once it cannot reserve "
+               << "its page map, which a limit of 3 to 5 MiB leaves it: no limit there tells the tool's fault from the allocator's";
 #endif
   const std::string report = clean_report();
   // qemu-user keeps a guest's RLIMIT_AS to itself, and a limit on qemu only starves its code
   // buffer; its -R gives the guest an address space of that size instead. The guest's binary
   // and stack take the first 40 MiB of it, so the scan starts higher.
   const bool emulated = testing::tool_is_emulated();
-  int first = emulated ? 48 : 8, last = emulated ? 128 : 64;
+  // Natively from 4 MiB, below any edge seen (8 MiB with glibc 2.36, 7 with 2.43), above the
+  // loader's own (3 MiB, where glibc 2.43's cannot place the first thread's TLS).
+  int first = emulated ? 48 : 4, last = emulated ? 128 : 64;
   const int step = emulated ? 4 : 1;
   auto limited = [&](int mib) {
     std::vector<std::string> state, command = testing::tool_command();
