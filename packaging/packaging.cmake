@@ -18,7 +18,29 @@ tarsel_hand_over(version ${PROJECT_VERSION})
 
 install(TARGETS tarsel_probe RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tarsel_probe.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${packaging}/common/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+# The copyright file: the tree's, and where mimalloc is linked in, its paragraph after the
+# tree's paragraphs of embedded code and its licence text after theirs.
+set(deb_copyright ${packaging}/common/copyright)
+if(TARGET tarsel_mimalloc_static)
+  set(MIMALLOC_VERSION ${mimalloc_version})
+  configure_file(${packaging}/deb/copyright-mimalloc.in ${PROJECT_BINARY_DIR}/copyright-mimalloc @ONLY)
+  file(READ ${packaging}/common/copyright tree_copyright)
+  file(READ ${PROJECT_BINARY_DIR}/copyright-mimalloc mimalloc_copyright)
+  string(FIND "${mimalloc_copyright}" "Files: " mimalloc_start)
+  string(SUBSTRING "${mimalloc_copyright}" ${mimalloc_start} -1 mimalloc_copyright)
+  string(FIND "${tree_copyright}" "\n\nLicense: " tree_texts)
+  string(FIND "${mimalloc_copyright}" "\n\nLicense: " mimalloc_text)
+  string(SUBSTRING "${tree_copyright}" 0 ${tree_texts} tree_files)
+  string(SUBSTRING "${tree_copyright}" ${tree_texts} -1 tree_licences)
+  string(SUBSTRING "${mimalloc_copyright}" 0 ${mimalloc_text} mimalloc_files)
+  string(SUBSTRING "${mimalloc_copyright}" ${mimalloc_text} -1 mimalloc_licence)
+  string(STRIP "${tree_licences}" tree_licences)
+  string(STRIP "${mimalloc_licence}" mimalloc_licence)
+  set(deb_copyright ${PROJECT_BINARY_DIR}/copyright)
+  file(WRITE ${deb_copyright} "${tree_files}\n\n${mimalloc_files}\n\n${tree_licences}\n\n${mimalloc_licence}\n")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${packaging}/common/copyright)
+endif()
+install(FILES ${deb_copyright} ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${TARSEL_PACKAGE_NAME})
 
 include(${packaging}/deb/deb.cmake)

@@ -20,10 +20,13 @@ for runtime in wasmtime wasmer wazero node bun deno; do
   fake "$runtime" "printf '$runtime 1.0\\r\\nbuilt today\\n'"
 done
 
+# mimalloc stands in for malloc; the synonym lets memcheck track its calls as it would libc's:
+# in its shared library, or, linked in, in the program itself (NONE).
+synonym=NONE
+if LC_ALL=C readelf -d "$binary" | grep -q 'NEEDED.*libmimalloc'; then synonym='*mimalloc*'; fi
 for host in all none; do
   log="$scratch/$host.log"
-  # mimalloc stands in for malloc; the synonym lets memcheck track its calls as it would libc's.
-  if ! PATH="$scratch/$host" "$valgrind" --tool=memcheck --soname-synonyms=somalloc='*mimalloc*' \
+  if ! PATH="$scratch/$host" "$valgrind" --tool=memcheck --soname-synonyms=somalloc="$synonym" \
         --leak-check=full --errors-for-leak-kinds=definite,indirect --error-exitcode=99 \
         --log-file="$log" "$binary" > "$scratch/$host.out"; then
     cat "$log"
@@ -31,5 +34,10 @@ for host in all none; do
   fi
   echo "== $host runtimes"
   grep -E 'ERROR SUMMARY|definitely lost|indirectly lost|in use at exit|All heap blocks' "$log" | sed 's/^==[0-9]*== *//'
+  # Nothing tracked would pass every check above.
+  if grep -q 'total heap usage: 0 allocs' "$log"; then
+    echo "memcheck saw no allocation: its synonym ($synonym) missed the allocator"
+    exit 1
+  fi
   grep -q '^Installed WASM Runtimes:$' "$scratch/$host.out"
 done

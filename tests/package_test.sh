@@ -55,11 +55,12 @@ dpkg-deb --ctrl-tarfile "$ddeb" | tar -xO ./md5sums >"$scratch/dbgsym.md5sums"
 ! grep -qv '^[0-9a-f]\{32\}  usr/' "$scratch/dbgsym.md5sums" &&
   (cd "$scratch/dbgsym" && md5sum --quiet -c "$scratch/dbgsym.md5sums") || fail "dbgsym md5sums: $(cat "$scratch/dbgsym.md5sums")"
 
-# Computed by dpkg-shlibdeps from the libraries of the package's own architecture.
+# Computed by dpkg-shlibdeps from the libraries of the package's own architecture: exactly the
+# packages of runtime-packages, and no mimalloc library, which differs from release to release.
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in $(grep -v '^#' "$repo/packaging/deb/runtime-packages"); do
-  case ", $depends" in *", $lib "*) ;; *) fail "Depends lacks $lib: $depends" ;; esac
-done
+depends_names=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//' | sort | paste -sd' ')
+[ "$depends_names" = "$(grep -v '^#' "$repo/packaging/deb/runtime-packages" | sort | paste -sd' ')" ] ||
+  fail "Depends names $depends_names, where packaging/deb/runtime-packages names $(grep -v '^#' "$repo/packaging/deb/runtime-packages" | paste -sd' ')"
 
 # The dbgsym package's documentation is the main package's, as in Debian's own dbgsym packages.
 [ "$(readlink "$scratch/dbgsym/usr/share/doc/tarsel-probe-dbgsym")" = tarsel-probe ] ||
@@ -68,11 +69,17 @@ done
 # Code of other packages in the binary. The release's account of it (readers/embedded-code, which the
 # copyright file, Static-Built-Using, the SBOM and the build record all read) names exactly what
 # the linker's map says the link took from outside the build: each static archive that gave
-# members and each start file loaded whole. Each has a paragraph in the copyright file, the
-# owner dpkg names for its file, and Static-Built-Using lists the sources of them all.
+# members and each start file loaded whole, and mimalloc's archive, compiled in the build from
+# its source package where the static build is made. Each has a paragraph in the copyright file,
+# the owner dpkg (or, for what the build compiled, the hand-over's static-owners) names for its
+# file, and Static-Built-Using lists the sources of them all.
 map="$build/tarsel_probe.map"
 [ -f "$map" ] || fail "no link map $map"
-linked=$(linked_files "$map" "$build" | grep -v "^$(realpath "$build")/" || true)
+compiled=$("$repo/readers/handed" "$build" static-owners 2>/dev/null | cut -f1,2 || true)
+linked=$(linked_files "$map" "$build" | while read -r path; do
+  case "$path" in "$(realpath "$build")"/*) grep -q "^$path	" <<<"$compiled" || continue ;; esac
+  echo "$path"
+done)
 [ -n "$linked" ] || fail "the link map names no code from outside the build"
 embedded=$(bash "$repo/readers/embedded-code" "$build")
 recorded=$(cut -f1 <<<"$embedded" | sort)
@@ -82,7 +89,8 @@ while read -r path; do
   name=${path##*/}
   grep -Eq "^Files:.*[[:space:]]$(sed 's/[.+]/\\&/g' <<<"$name")([[:space:]]|\$)" "$scratch/root/usr/share/doc/tarsel-probe/copyright" ||
     fail "copyright has no paragraph for $name, which the link took from $path"
-  owner=$(dpkg-query -S "$path" 2>/dev/null | sed 's/: .*//;s/, .*//;s/:.*//') || fail "$path belongs to no package"
+  owner=$(awk -F'\t' -v p="$path" '$1 == p { print $2 }' <<<"$compiled")
+  [ -n "$owner" ] || owner=$(dpkg-query -S "$path" 2>/dev/null | sed 's/: .*//;s/, .*//;s/:.*//') || fail "$path belongs to no package"
   [ "$(awk -F'\t' -v n="$name" '$1 == n { print $2 }' <<<"$embedded")" = "$owner" ] ||
     fail "embedded-code's package for $name is not $owner, which dpkg says owns $path"
 done <<<"$linked"

@@ -31,11 +31,12 @@ string(REGEX MATCH "libc6-dev:[^=]+=([^ \n]+)" _ "${static_versions}")
 set(GLIBC_VERSION ${CMAKE_MATCH_1})
 set(MIMALLOC_VERSION ${mimalloc_version})
 # The paragraphs of what the static binary embeds, then the licence texts the .deb's copyright
-# file already holds (its stand-alone License paragraphs, from the first on).
+# file already holds (its stand-alone License paragraphs, from the first on; mimalloc's among
+# them, as the .deb links it in too).
 configure_file(${CMAKE_CURRENT_LIST_DIR}/copyright-static.in ${PROJECT_BINARY_DIR}/copyright-static.head @ONLY)
-file(READ ${packaging}/common/copyright deb_copyright)
-string(FIND "${deb_copyright}" "\n\nLicense: " texts_start)
-string(SUBSTRING "${deb_copyright}" ${texts_start} -1 licence_texts)
+file(READ ${deb_copyright} deb_copyright_text)
+string(FIND "${deb_copyright_text}" "\n\nLicense: " texts_start)
+string(SUBSTRING "${deb_copyright_text}" ${texts_start} -1 licence_texts)
 file(READ ${PROJECT_BINARY_DIR}/copyright-static.head static_head)
 string(STRIP "${static_head}" static_head)
 file(WRITE ${PROJECT_BINARY_DIR}/copyright-static "${static_head}${licence_texts}")
