@@ -120,6 +120,18 @@ prepare_architectures() {
   done
 }
 
+# machine_suite: the suite this machine takes Debian from: its VERSION_CODENAME, but sid for
+# unstable, whose os-release names the release to come ("forky/sid").
+machine_suite() {
+  (
+    . /etc/os-release
+    case "${PRETTY_NAME:-}" in
+      */sid) echo sid ;;
+      *) echo "${VERSION_CODENAME:?no VERSION_CODENAME in /etc/os-release}" ;;
+    esac
+  )
+}
+
 # sources_lines RELEASE: the Debian repositories of RELEASE that apt reads, one "deb URI SUITE
 # main" line each: the release itself, then its updates and security suites.
 sources_lines() {
