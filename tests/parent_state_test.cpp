@@ -681,13 +681,6 @@ TEST_F(ParentState, SetuidToolFindsWhatTheRealUserRuns) {
   // where the sanitizer looks for its options.
   GTEST_SKIP() << "LeakSanitizer cannot stop a process whose ids differ, which may not be traced";
 #endif
-  // The loader of a process whose ids differ ignores LD_LIBRARY_PATH, as it does for any setuid
-  // program.
-  for (const std::string& word : tool.command()) {
-    if (!testing::testing_static_build() && word.rfind("LD_LIBRARY_PATH=", 0) == 0) {
-      GTEST_SKIP() << "the emulator's libraries come through LD_LIBRARY_PATH, which the loader ignores here";
-    }
-  }
   const uid_t real = 1700000000 + static_cast<uid_t>(getpid() % 100000) * 2, effective = real + 1;
   fakes.set_mode("", 0755);
   fakes.set_mode("calls.log", 0666);
@@ -698,6 +691,12 @@ TEST_F(ParentState, SetuidToolFindsWhatTheRealUserRuns) {
   // The reference: the fixture's `which`, a script the shell runs with the ids it dropped to.
   const ProcessResult with_which = run(state, {}, tool.command());
   if (WIFEXITED(with_which.status) && WEXITSTATUS(with_which.status) == 124) GTEST_SKIP() << with_which.err;
+  // The loader of a process whose ids differ ignores LD_LIBRARY_PATH, as it does for any setuid
+  // program: a library that only a sysroot given that way holds is not found.
+  if (WIFEXITED(with_which.status) && WEXITSTATUS(with_which.status) == 127 &&
+      with_which.err.find("error while loading shared libraries") != std::string::npos) {
+    GTEST_SKIP() << "the loader ignores LD_LIBRARY_PATH here, and the program needs a library only it names: " << with_which.err;
+  }
   ASSERT_NE(with_which.out.find("  [X] deno (deno 1.40.0) [" + fakes.dir() + "/deno]\n"), std::string::npos)
       << describe(with_which) << "\n" << with_which.out;
   fakes.remove("which");
