@@ -102,6 +102,9 @@ snapshot_sources() {
   printf 'deb [check-valid-until=no] SNAPSHOT/archive/debian-security/%s %s-security main\n' "$at" "$2"
 }
 
+# suite_has PACKAGE: whether the machine's repositories hold PACKAGE (Debian 13 has no yash).
+suite_has() { [ -n "$(candidate "$1" | sed '/(none)/d')" ]; }
+
 # candidate PACKAGE: the version apt would install, "(none)" or nothing when it knows none.
 candidate() { apt_policy "$1" | sed -n 's/^ *Candidate: //p'; }
 
