@@ -108,6 +108,12 @@ mandoc -T lint -W warning "$scratch/tarsel_probe.1" || fail "mandoc lint"
 grep -q "^\.TH TARSEL_PROBE 1 .* \"tarsel_probe $version\"" "$scratch/tarsel_probe.1" || fail "manual page version"
 zcat "$scratch/root/usr/share/doc/tarsel-probe/changelog.gz" | head -n 1 | grep -q "^tarsel-probe ($version) " ||
   fail "changelog version"
+# And the text of its entry is CHANGELOG.md's, word for word, rewrapped: no ";" lost.
+notes=$(awk -v v="## $version - " 'index($0, v) == 1 { on = 1; next } on && /^## / { exit } on' "$repo/CHANGELOG.md" |
+  sed -n 's/^- //p; s/^  *//p' | tr -s ' \n' '  ')
+packaged=$(zcat "$scratch/root/usr/share/doc/tarsel-probe/changelog.gz" | awk 'NR > 1 && /^ -- / { exit } NR > 1' |
+  sed -n 's/^  \* //p; s/^    //p' | tr -s ' \n' '  ')
+[ -n "$notes" ] && [ "$notes" = "$packaged" ] || fail "the changelog's entry is not CHANGELOG.md's: '$packaged' where CHANGELOG.md says '$notes'"
 # Release notes follow the version: CHANGELOG.md has its entry, whose date the manual shows.
 release_date=$(sed -n "s/^## $(sed 's/\./\\./g' <<<"$version") - \([0-9-]*\)\$/\1/p" "$repo/CHANGELOG.md")
 [ -n "$release_date" ] || fail "CHANGELOG.md has no entry for version $version"

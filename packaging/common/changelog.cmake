@@ -7,7 +7,17 @@
 # changelog (packaging/source-package/pack runs this file as a script).
 set(changelog_source ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog_source})
-file(STRINGS ${changelog_source} changelog_lines)
+file(READ ${changelog_source} changelog_text)
+# The text never becomes a CMake list, which would split it at each ";" (and not between
+# unbalanced brackets): while it is worked on, ";", "[" and "]" are control characters that
+# CHANGELOG.md does not hold, and are put back as it is written.
+string(ASCII 26 semicolon_mark)
+string(ASCII 28 open_mark)
+string(ASCII 29 close_mark)
+string(REPLACE ";" "${semicolon_mark}" changelog_text "${changelog_text}")
+string(REPLACE "[" "${open_mark}" changelog_text "${changelog_text}")
+string(REPLACE "]" "${close_mark}" changelog_text "${changelog_text}")
+string(REPLACE "\n" ";" changelog_lines "${changelog_text}")
 
 set(TARSEL_RELEASE_DATE unreleased)
 set(revision_suffix "")
@@ -78,4 +88,7 @@ tarsel_close_entry()
 if(TARSEL_RELEASE_DATE STREQUAL "unreleased")
   message(WARNING "CHANGELOG.md has no entry for version ${PROJECT_VERSION}")
 endif()
+string(REPLACE "${semicolon_mark}" ";" debian_changelog "${debian_changelog}")
+string(REPLACE "${open_mark}" "[" debian_changelog "${debian_changelog}")
+string(REPLACE "${close_mark}" "]" debian_changelog "${debian_changelog}")
 file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/changelog CONTENT "${debian_changelog}" @ONLY)
