@@ -78,7 +78,7 @@ bool shell_file_is_cause(int err) {
     case ENOENT: case ENOEXEC: case ENOTDIR: case ELOOP: case ENAMETOOLONG: case ETXTBSY: case EISDIR: case ELIBBAD:
       return true;
     case EACCES: case EPERM:
-      return !is_executable_regular_file(kShellPath);
+      return !is_executable_regular_file(kShellPath, Ids::Effective);
     default:
       return false;
   }

@@ -13,9 +13,10 @@
 
 namespace tarsel {
 
-bool is_executable_regular_file(const char* path) noexcept {
+bool is_executable_regular_file(const char* path, Ids ids) noexcept {
   struct stat st {};
-  return stat(path, &st) == 0 && S_ISREG(st.st_mode) && faccessat(AT_FDCWD, path, X_OK, AT_EACCESS) == 0;
+  return stat(path, &st) == 0 && S_ISREG(st.st_mode) &&
+         faccessat(AT_FDCWD, path, X_OK, ids == Ids::Effective ? AT_EACCESS : 0) == 0;
 }
 
 namespace {
@@ -25,9 +26,7 @@ namespace {
 // ones, so a program only the real user may run is one they run. A NUL would end the path early
 // and name another file.
 bool is_program_path(const std::string& path) {
-  if (path.empty() || path.find('\0') != std::string::npos) return false;
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+  return !path.empty() && path.find('\0') == std::string::npos && is_executable_regular_file(path.c_str(), Ids::Real);
 }
 
 }  // namespace

@@ -44,6 +44,11 @@ add_custom_command(TARGET tarsel_mimalloc_static POST_BUILD
                    COMMAND ${CMAKE_OBJCOPY} --wildcard --localize-symbol=_Zn[wa]* --localize-symbol=_Zd[la]*
                            $<TARGET_FILE:tarsel_mimalloc_static>
                    VERBATIM)
+# The allocator linked in, whole (nothing calls it by name), with operator new over its malloc:
+# for the static binary, and for the dynamic program where it is built here too.
+add_library(tarsel_allocator_linked_in INTERFACE)
+target_link_libraries(tarsel_allocator_linked_in INTERFACE "-Wl,--whole-archive" tarsel_mimalloc_static "-Wl,--no-whole-archive")
+target_sources(tarsel_allocator_linked_in INTERFACE ${PROJECT_SOURCE_DIR}/operator_new.cpp)
 
 # A build may ask for plain -static where static-pie is possible (the benchmark does, to show
 # what position independence costs and saves), never the other way.
@@ -70,9 +75,8 @@ tarsel_hand_over(static-sources ${TARSEL_STATIC_LIBRARIES}/sources)
 # own. No -static-libstdc++ or -static-libgcc: g++ turns them into -Bstatic/-Bdynamic pairs,
 # and the -Bdynamic would make the C library shared again.
 function(tarsel_static_executable name)
-  add_executable(${name} ${ARGN} ${PROJECT_SOURCE_DIR}/operator_new.cpp ${PROJECT_SOURCE_DIR}/static_start.cpp)
-  target_link_libraries(${name} PRIVATE tarsel_probe_lib
-                        "-Wl,--whole-archive" tarsel_mimalloc_static "-Wl,--no-whole-archive")
+  add_executable(${name} ${ARGN} ${PROJECT_SOURCE_DIR}/static_start.cpp)
+  target_link_libraries(${name} PRIVATE tarsel_probe_lib tarsel_allocator_linked_in)
   # The C library's start-up allocations too go through static_start.cpp.
   target_link_options(${name} PRIVATE -${TARSEL_STATIC_KIND} -B${static_libc}/ -L${static_libc}
                       LINKER:--wrap=malloc,--wrap=calloc,--wrap=realloc)

@@ -86,6 +86,20 @@ mixed_file_times() {
   touch -c -d "@$(($(git -C "$1" log -1 --format=%ct) + 86400))" "$1/CHANGELOG.md" "$1/probe.cpp"
 }
 
+# release_version DIST: the version of the release in DIST, as its build record's name says.
+release_version() {
+  local record
+  record=$(cd "$1" && echo tarsel_probe-*.build-record)
+  record=${record#tarsel_probe-}
+  echo "${record%.build-record}"
+}
+
+# older_version VERSION: a version that sorts just before VERSION (0.1.0 gives 0.0.9999), for the
+# checks that upgrade from an older release.
+older_version() {
+  awk -F. '{ if ($3 > 0) print $1 "." $2 "." $3 - 1; else if ($2 > 0) print $1 "." $2 - 1 ".9999"; else print $1 - 1 ".9999.9999" }' <<<"$1"
+}
+
 # dpkg-dev: the build asks dpkg-architecture for the Debian architecture it targets. g++ brings
 # the suite's GCC with its libgcc-N-dev (libstdc++-N-dev depends on it), whose folder holds
 # libbacktrace.
