@@ -25,6 +25,20 @@ uses_sysroot() {
   ! apt_simulate "${libraries[@]}" >/dev/null 2>&1
 }
 
+# mirror_serves ARCH: whether the machine's Debian mirror hands out ARCH's C library at apt's
+# candidate version. A partial mirror may list an architecture's packages in its index and hold
+# none of their files (one here serves Debian 13's glibc for neither ppc64el nor s390x): apt
+# would then fail every install of that architecture half-way. The file is fetched once and kept.
+mirror_serves() {
+  local arch=$1 dir version
+  version=$(candidate "libc6:$arch")
+  [ -n "$version" ] && [ "$version" != "(none)" ] || return 1
+  dir="$(cache_dir)/served/$(machine_suite)"
+  mkdir -p "$dir"
+  [ -f "$dir/libc6_${version//:/%3a}_$arch.deb" ] && return 0
+  (cd "$dir" && apt_cached apt-get download -q "libc6:$arch=$version" </dev/null >/dev/null 2>&1)
+}
+
 # cross_packages ARCH: what a cross build for ARCH needs beside build_packages: Debian's cross
 # compiler; the emulator, unless the machine runs ARCH natively; the target's libraries from the
 # multiarch packages, unless they come from a sysroot; and for a native one, the C library's
