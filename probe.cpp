@@ -192,10 +192,12 @@ CommandOutcome run_command(std::u16string_view command, AnswerCheck accept) {
     const std::size_t line_len = std::strlen(line);
     while (cap < len + line_len + 1) {
       cap *= 2;
-      char* grown = static_cast<char*>(std::realloc(buf.get(), cap));
+      // realloc frees the old block where it moves it: ownership goes to realloc, and comes
+      // back whole either way.
+      char* const old = buf.release();
+      char* const grown = static_cast<char*>(std::realloc(old, cap));
+      buf.reset(grown ? grown : old);
       if (!grown) throw_bad_alloc();
-      (void)buf.release();
-      buf.reset(grown);
     }
     // Chunks are joined without their NULs; the text is terminated once, after the last one.
     std::memcpy(buf.get() + len, line, line_len);  // NOLINT(bugprone-not-null-terminated-result)

@@ -29,7 +29,10 @@ std::optional<unsigned long> hex_number(std::string_view s, std::size_t& at, std
     ++digits;
   }
   if (digits == 0) return std::nullopt;
-  if (bracketed && (at >= s.size() || s[at++] != ']')) return std::nullopt;
+  if (bracketed) {
+    if (at >= s.size() || s[at] != ']') return std::nullopt;
+    ++at;
+  }
   return value;
 }
 

@@ -65,8 +65,9 @@ TEST(Capture, OutcomesAreToldApart) {
     const CommandOutcome outcome = run_command(c.command);
     EXPECT_EQ(outcome.output, c.output);
     ASSERT_TRUE(outcome.end.has_value());
-    EXPECT_EQ(outcome.end->killed, c.end.killed);
-    EXPECT_EQ(outcome.end->number, c.end.number);
+    const ProcessEnd end = outcome.end.value_or(ProcessEnd{});
+    EXPECT_EQ(end.killed, c.end.killed);
+    EXPECT_EQ(end.number, c.end.number);
     EXPECT_EQ(outcome.start_error, 0);
   }
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -38,7 +39,7 @@ using testing::FakePath;
 using testing::ProcessOptions;
 using testing::ProcessResult;
 
-enum class Outcome {
+enum class Outcome : std::uint8_t {
   SameReport,       // the clean run's report, nothing on standard error, exit 0
   OneLineError,     // exit 1, the row's line on standard error, nothing on standard output
   SilentFailure,    // exit 1 and nothing at all: no stream was left to say anything on

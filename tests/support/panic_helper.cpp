@@ -48,13 +48,15 @@ namespace {
 }
 
 // A request no allocator can meet. A call of operator new itself, unlike a new-expression,
-// cannot be optimised away.
-void fail_one_allocation() {
+// cannot be optimised away. Whether it failed, as it must for the rows that use it.
+bool fail_one_allocation() {
   const volatile std::size_t huge = static_cast<std::size_t>(-1) - 65536;
   try {
     ::operator delete(::operator new(huge));
   } catch (const std::bad_alloc&) {
+    return true;
   }
+  return false;
 }
 
 }  // namespace
@@ -66,7 +68,10 @@ int main(int argc, char** argv) {
   tarsel::report_out_of_memory_on_terminate();
   const std::string_view mode = argc > 1 ? argv[1] : "";
   if (mode == "no-room-for-bad-alloc") no_room_for_exceptions = true;
-  if (mode == "terminate-after-failed-new" || mode == "no-room-for-bad-alloc") fail_one_allocation();
+  if ((mode == "terminate-after-failed-new" || mode == "no-room-for-bad-alloc") && !fail_one_allocation()) {
+    (void)std::fputs("panic_helper: an allocation of nearly all memory succeeded\n", stderr);
+    return 3;
+  }
   if (mode == "terminate" || mode == "terminate-after-failed-new") std::terminate();
   if (mode == "deep") {
     (void)std::fputs("partial report", stdout);  // still in the stream's buffer

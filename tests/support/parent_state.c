@@ -92,10 +92,12 @@ static int dropped = 0;
 static int uid_in_use(uid_t uid) {
   DIR* proc = opendir("/proc");
   if (proc == NULL) die("/proc");
+  const int proc_fd = dirfd(proc);
+  if (proc_fd < 0) die("/proc");
   int used = 0;
   for (struct dirent* entry; !used && (entry = readdir(proc)) != NULL;) {
     if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-    const int process = openat(dirfd(proc), entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int process = openat(proc_fd, entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (process < 0) continue;  // the process has ended
     const int status = openat(process, "status", O_RDONLY | O_CLOEXEC);
     close(process);
