@@ -35,14 +35,24 @@ must_skip="DescriptorsWithoutProc DevNullNotWritable LookUpInEveryShell NoDescri
 partly_run="NoCommandCanStart"
 report=$(as_container "$tests_binary" --gtest_filter='ParentState.*' 2>&1) || fail "ParentState with a container's capabilities: $report"
 skipped=$(sed -n 's/^\[  SKIPPED \] ParentState\.\([A-Za-z]*\) (.*/\1/p' <<<"$report" | sort -u | paste -sd' ')
-[ "$skipped" = "$must_skip" ] || fail "ParentState tests skipped without sys_admin: '$skipped'; expected '$must_skip'"
+# A test this build skips wherever it runs (AddressSpaceLimits under mimalloc 3.0) is no
+# container's doing: it must skip outside one too.
+elsewhere=""
+for name in $skipped; do
+  [[ " $must_skip " != *" $name "* ]] || continue
+  outside=$("$tests_binary" --gtest_filter="ParentState.$name" 2>&1) || fail "ParentState.$name outside a container: $outside"
+  grep -q "^\[  SKIPPED \] ParentState\.$name " <<<"$outside" || fail "ParentState.$name skipped without sys_admin alone"
+  elsewhere+=" $name"
+done
+[ "$(tr ' ' '\n' <<<"$skipped $elsewhere" | sed '/^$/d' | sort | uniq -u | paste -sd' ')" = "$must_skip" ] ||
+  fail "ParentState tests skipped without sys_admin: '$skipped'; expected '$must_skip'${elsewhere:+ and$elsewhere, which skip everywhere}"
 for name in $partly_run; do
   grep -q "^\[       OK \] ParentState\.$name " <<<"$report" || fail "ParentState.$name did not pass on the rows it could run"
 done
 grep -q '^rows not run here: no /dev/null: ' <<<"$report" || fail "NoCommandCanStart did not name its row that could not run"
 passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\{0,1\}\.$/\1/p' <<<"$report")
 total=$(sed -n 's/^\[==========\] \([0-9]*\) tests\{0,1\} from .* ran\..*/\1/p' <<<"$report")
-[ "$((passed + $(wc -w <<<"$must_skip")))" -eq "$total" ] || fail "$total ParentState tests, $passed passed besides the $(wc -w <<<"$must_skip") that must skip"
+[ "$((passed + $(wc -w <<<"$must_skip $elsewhere")))" -eq "$total" ] || fail "$total ParentState tests, $passed passed besides the $(wc -w <<<"$must_skip $elsewhere") that must skip"
 
 echo "with a container's capabilities: mounts $mounts; package.piuparts ${said#skipped: }; release check: two clones" \
   "($no_roots); ParentState: ${passed:-0} passed (${partly_run} on the rows it could run), skipped as they must: $must_skip"

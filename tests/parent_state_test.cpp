@@ -828,9 +828,21 @@ TEST_F(ParentState, AddressSpaceLimits) {
     }
   }
   std::vector<int> reporting, out_of_memory;
+  // Below the lowest limits the dynamic loader cannot map the shared libraries (more of them
+  // where the C++ runtime is shared): the program never runs there. Only the first limits of the
+  // scan may be such, each with the loader's one line.
+  int loader_below = first;
   for (int mib = first; mib <= last; mib += step) {
     const std::string name = std::to_string(mib) + " MiB";
-    const bool reported = check({name, {}, Outcome::ReportOrError}, limited(mib), report);
+    const ProcessResult r = limited(mib);
+    const bool loader_failed = WIFEXITED(r.status) && WEXITSTATUS(r.status) == 127 &&
+                               r.err.find(": error while loading shared libraries: ") != std::string::npos &&
+                               r.err.find('\n') == r.err.size() - 1;
+    if (loader_failed && reporting.empty() && out_of_memory.empty()) {
+      loader_below = mib + step;
+      continue;
+    }
+    const bool reported = check({name, {}, Outcome::ReportOrError}, r, report);
     (reported ? reporting : out_of_memory).push_back(mib);
   }
   ASSERT_FALSE(reporting.empty()) << "not even " << last << " MiB was enough for the report";
@@ -844,7 +856,8 @@ TEST_F(ParentState, AddressSpaceLimits) {
   }
   std::string reported_at;
   for (int mib : reporting) reported_at += " " + std::to_string(mib);
-  std::printf("address-space limit: out of memory below %d MiB; reported at (MiB):%s\n", lowest, reported_at.c_str());
+  std::printf("address-space limit: the loader cannot start the program below %d MiB; out of memory below %d MiB; "
+              "reported at (MiB):%s\n", loader_below, lowest, reported_at.c_str());
   if (emulated) return;
   // The last MiB below the edge, page by page: a narrow band there where some other failure
   // than memory's showed would slip between whole MiB.

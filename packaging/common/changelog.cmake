@@ -4,7 +4,9 @@
 # TARSEL_RELEASE_DATE, the date of this version's entry, for the manual page. A version without
 # an entry gets "unreleased" as its date, and the package test fails on it.
 # TARSEL_DEBIAN_REVISION, where set, follows each version ("0.1.0-1"): the source package's
-# changelog (packaging/source-package/pack runs this file as a script).
+# changelog (packaging/source-package/pack runs this file as a script), whose entries say what
+# the packaging did ("Initial release.", then "New upstream release."); CHANGELOG.md itself is
+# the package's upstream changelog.
 set(changelog_source ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog_source})
 file(READ ${changelog_source} changelog_text)
@@ -48,6 +50,9 @@ function(tarsel_close_entry)
   if(entry_version STREQUAL "")
     return()
   endif()
+  if(TARSEL_DEBIAN_REVISION)
+    set(item "New upstream release.")
+  endif()
   if(NOT item STREQUAL "")
     tarsel_append_item("${item}")
   endif()
@@ -73,7 +78,7 @@ foreach(line IN LISTS changelog_lines)
       set(TARSEL_RELEASE_DATE ${entry_date})
     endif()
     string(APPEND debian_changelog "${TARSEL_PACKAGE_NAME} (${entry_version}${revision_suffix}) unstable; urgency=medium\n\n")
-  elseif(entry_version STREQUAL "")
+  elseif(entry_version STREQUAL "" OR TARSEL_DEBIAN_REVISION)
     continue()
   elseif(line MATCHES "^- (.*)$")
     if(NOT item STREQUAL "")
@@ -85,6 +90,16 @@ foreach(line IN LISTS changelog_lines)
   endif()
 endforeach()
 tarsel_close_entry()
+# The oldest entry, the last, is the package's first.
+if(TARSEL_DEBIAN_REVISION)
+  string(FIND "${debian_changelog}" "  * New upstream release.\n" oldest REVERSE)
+  if(oldest GREATER_EQUAL 0)
+    string(SUBSTRING "${debian_changelog}" 0 ${oldest} before)
+    math(EXPR after_start "${oldest} + 26")
+    string(SUBSTRING "${debian_changelog}" ${after_start} -1 after)
+    set(debian_changelog "${before}  * Initial release.\n${after}")
+  endif()
+endif()
 if(TARSEL_RELEASE_DATE STREQUAL "unreleased")
   message(WARNING "CHANGELOG.md has no entry for version ${PROJECT_VERSION}")
 endif()
