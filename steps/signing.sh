@@ -6,6 +6,67 @@
 
 # Each function returns at its first failure, also where a caller's condition turns set -e off.
 
+# How long a release may take from its signing to its publication (RELEASE.md): a key that
+# expires sooner is refused before anything is built, as apt would refuse its repository.
+publish_days=30
+
+# take_signing_key: the key file TARSEL_SIGNING_KEY names, checked before anything is built, in
+# signing_key_file (empty where the variable is unset: an unsigned release). The variable is
+# unset, so that no later process learns where the key is. Needs SOURCE_DATE_EPOCH, the time the
+# signatures will carry. One line naming the cause, and status 1, for a set but empty variable
+# (a CI whose secret is missing), a file that is not there, one that group or others may read
+# (as ssh refuses a private key), and each fault check_signing_key finds.
+take_signing_key() {
+  signing_key_file=""
+  [ -n "${TARSEL_SIGNING_KEY+set}" ] || return 0
+  local given=$TARSEL_SIGNING_KEY file mode
+  unset TARSEL_SIGNING_KEY
+  [ -n "$given" ] ||
+    { echo "signing: TARSEL_SIGNING_KEY is set but empty (is the CI's secret missing?); unset it for an unsigned release" >&2; return 1; }
+  file=$(realpath -- "$given" 2>/dev/null) && [ -f "$file" ] ||
+    { echo "signing: TARSEL_SIGNING_KEY names no file: $given" >&2; return 1; }
+  mode=$(stat -c %a -- "$file") || return
+  [ $((8#$mode & 8#077)) -eq 0 ] ||
+    { echo "signing: $given is open to group or others (mode $mode); a secret key must be its owner's alone: chmod 600 it" >&2; return 1; }
+  check_signing_key "$file" || return
+  signing_key_file=$file
+}
+
+# check_signing_key KEY_FILE: whether the release can sign with KEY_FILE's key, tried in a GnuPG
+# home of its own (removed after): one secret key, no passphrase, not revoked, a signing key
+# that is valid now and for publish_days more, and a signature made at the release's time.
+check_signing_key() {
+  local home status=0
+  home=$(mktemp -d) || return
+  (
+    signing_home "$home/gnupg" "$1" || exit
+    now=$(date +%s) until=$(( $(date +%s) + publish_days * 86400 ))
+    # Each key that can sign, primary or subkey: validity, creation and expiry.
+    keys=$(gpg --batch --with-colons --list-keys "$signing_key" 2>/dev/null | awk -F: '($1 == "pub" || $1 == "sub") && $12 ~ /s/ { print $2, $6, ($7 == "" ? 0 : $7) }')
+    [ -n "$keys" ] || { echo "signing: the key $signing_key has no key that may sign" >&2; exit 1; }
+    grep -q -v '^r ' <<<"$keys" || { echo "signing: the key $signing_key is revoked" >&2; exit 1; }
+    if ! awk -v now="$now" '$1 != "r" && $1 != "e" && ($3 == 0 || $3 > now) { found = 1 } END { exit !found }' <<<"$keys"; then
+      echo "signing: the key $signing_key expired on $(date -u -d "@$(awk '{ print $3 }' <<<"$keys" | sort -n | tail -n 1)" +%F)" >&2
+      exit 1
+    fi
+    if ! awk -v until="$until" '$1 != "r" && $1 != "e" && ($3 == 0 || $3 > until) { found = 1 } END { exit !found }' <<<"$keys"; then
+      echo "signing: the key $signing_key expires on $(date -u -d "@$(awk '{ print $3 }' <<<"$keys" | sort -n | tail -n 1)" +%F), within the $publish_days days a release may take to be published: extend it (gpg --quick-set-expire) and publish its public key again" >&2
+      exit 1
+    fi
+    echo "the release's signature, tried" >"$home/try"
+    if ! sign_file "$home/try" "$home/try.asc" 2>"$home/sign.err"; then
+      if grep -q -i 'passphrase' "$home/sign.err"; then
+        echo "signing: the key $signing_key has a passphrase; the release signs unattended, with a key that has none" >&2
+      else
+        echo "signing: gpg cannot sign with the key $signing_key: $(grep -v '^signing:' "$home/sign.err" | tail -n 1)" >&2
+      fi
+      exit 1
+    fi
+  ) || status=$?
+  rm -rf "$home"
+  return "$status"
+}
+
 # signing_home DIR KEY_FILE: GnuPG's home in DIR (made anew) with the key of KEY_FILE; sets
 # signing_key to its fingerprint and signing_time to the time every signature carries: the
 # commit's, or the key's own creation where the key is newer, so that one key and one commit
@@ -20,7 +81,10 @@ signing_home() {
   [ ${#secret[@]} -eq 1 ] ||
     { echo "signing: $2 must hold one secret key, without passphrase; it holds ${#secret[@]}" >&2; return 1; }
   signing_key=${secret[0]}
-  created=$(gpg --batch --with-colons --list-secret-keys "$signing_key" | awk -F: '$1 == "sec" { print $6; exit }')
+  # The newest key that may sign now, primary or subkey: gpg signs with it, and only at a time
+  # when it exists.
+  created=$(gpg --batch --with-colons --list-keys "$signing_key" 2>/dev/null |
+    awk -F: -v now="$(date +%s)" '($1 == "pub" || $1 == "sub") && $12 ~ /s/ && $2 != "r" && $2 != "e" && ($7 == "" || $7 > now) && $6 > m { m = $6 } END { print m + 0 }')
   signing_time=$((created > SOURCE_DATE_EPOCH ? created : SOURCE_DATE_EPOCH))
 }
 
@@ -91,4 +155,27 @@ throwaway_key() {
   GNUPGHOME=$home gpg --batch --with-colons --list-secret-keys | awk -F: '$1 == "fpr" { print $10; exit }'
   GNUPGHOME=$home gpgconf --kill all 2>/dev/null || true
   rm -rf "$home"
+}
+
+# signed_by KEY_FILE FINGERPRINT SIGNATURE FILE: whether SIGNATURE is a good signature of FILE by
+# the key FINGERPRINT, as gpgv and sqv each see it, and KEY_FILE holds that key and no other: a
+# key file that also held another key would have gpgv and sqv take that key's signatures too.
+# Prints what is wrong where it is not.
+signed_by() {
+  local key=$1 fingerprint=$2 signature=$3 file=$4 home keys signers status=0
+  home=$(mktemp -d) || return
+  (
+    export GNUPGHOME=$home
+    keys=$(gpg --batch --with-colons --show-keys "$key" 2>/dev/null | awk -F: '$1 == "pub" { getline; print $10 }')
+    [ "$keys" = "$fingerprint" ] ||
+      { echo "${key##*/} holds the keys ${keys//$'\n'/ }, where it must hold $fingerprint alone"; exit 1; }
+    gpg --batch --quiet --dearmor <"$key" >"$home/keyring.gpg" 2>/dev/null || { echo "${key##*/} is no OpenPGP key"; exit 1; }
+    signers=$(gpgv --status-fd 1 --keyring "$home/keyring.gpg" "$signature" "$file" 2>/dev/null | awk '$2 == "VALIDSIG" { print $NF }') ||
+      { echo "gpgv refused ${signature##*/}"; exit 1; }
+    [ "$signers" = "$fingerprint" ] || { echo "gpgv: ${signature##*/} is signed by ${signers:-no key}, not $fingerprint"; exit 1; }
+    signers=$(sqv --keyring "$key" "$signature" "$file" 2>/dev/null) || { echo "sqv refused ${signature##*/}"; exit 1; }
+    [ "$signers" = "$fingerprint" ] || { echo "sqv: ${signature##*/} is signed by ${signers:-no key}, not $fingerprint"; exit 1; }
+  ) || status=$?
+  rm -rf "$home"
+  return "$status"
 }
