@@ -94,6 +94,35 @@ wait "$first" || fail "the first holder failed"
 [ "$status" -ne 0 ] || fail "a second holder took the locks the first held"
 grep -q 'waiting for /var/lib/dpkg/lock-frontend' "$scratch/second" || fail "the second holder said: $(cat "$scratch/second")"
 grep -q 'still held by another apt or dpkg run' "$scratch/second" || fail "the second holder said: $(cat "$scratch/second")"
+# Stopped through its holder, as a user stops `bash scripts/package`: each signal to the holder's
+# PID reaches its command in a PID namespace of its own (unshare --fork blocks them itself),
+# whose traps run; the holder ends with the status a shell shows for the signal, within seconds,
+# and every process of the command with it.
+stopped=""
+if unshare --pid --fork --kill-child=KILL --mount-proc true 2>/dev/null; then
+  for signal in INT:130 TERM:143 HUP:129; do
+    number=$((number + 1)) marker="$scratch/trapped-${signal%:*}"
+    python3 -c 'import os, signal, sys; signal.signal(signal.SIGINT, signal.SIG_DFL); os.execvp("python3", ["python3"] + sys.argv[1:])' \
+      "$steps/hold-dpkg" 30 unshare --pid --fork --kill-child=KILL --mount-proc bash -c '
+        source "$1/steps/common.sh"; stop_on_signals; trap "echo trapped >$2" EXIT
+        sleep "$3" & : >"$2.ready"; wait' _ "$repo" "$marker" "$number" &
+    holder=$!
+    for _ in $(seq 100); do [ -e "$marker.ready" ] && break; sleep 0.05; done
+    sleep 0.2
+    kill -s "${signal%:*}" "$holder"
+    for _ in $(seq 100); do kill -0 "$holder" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$holder" 2>/dev/null; then
+      kill -KILL "$holder"
+      fail "the holder went on 10 s after SIG${signal%:*}"
+    fi
+    status=0
+    wait "$holder" || status=$?
+    [ "$status" -eq "${signal#*:}" ] || fail "the holder stopped by SIG${signal%:*} ended with status $status"
+    [ "$(cat "$marker" 2>/dev/null)" = trapped ] || fail "SIG${signal%:*} to the holder ran no trap of its command"
+    ! pgrep -x -f "sleep $number" >/dev/null || { pkill -x -f "sleep $number"; fail "the command's processes outlived SIG${signal%:*} to the holder"; }
+  done
+  stopped="; SIGINT, SIGTERM and SIGHUP to the holder stop its command in its PID namespace, traps run"
+fi
 # apt_update waits for a lists' lock another apt run holds, saying so, and updates once it is free.
 python3 -c '
 import fcntl, os, sys, time
@@ -107,4 +136,4 @@ apt_update 2>"$scratch/update" || fail "apt_update failed once the lock was free
 wait "$holder"
 grep -q '^apt-get update: waiting for the lock another apt run holds$' "$scratch/update" ||
   fail "apt_update did not say it waited: $(head -n 3 "$scratch/update")"
-echo "dpkg's locks held: apt and dpkg kept out, free again after, a second holder waits; apt_update waits for the lists' lock; a failed release keeps nothing finished"
+echo "dpkg's locks held: apt and dpkg kept out, free again after, a second holder waits$stopped; apt_update waits for the lists' lock; a failed release keeps nothing finished"
