@@ -14,6 +14,9 @@
                                                        where SHA256SUMS or the SBOM leaves one out;
                                                        the rows of a signed release's own files
                                                        count only with --signed
+  readers/release_files.py signed DIST VERSION         the files of DIST that hold a signature in
+                                                       a signed release (its own, and those it
+                                                       signs inline)
   readers/release_files.py markdown                    RELEASE.md's table of the release's files
 
 steps/sbom imports it for rows() and the names of each row's files.
@@ -142,6 +145,14 @@ def check(dist, version, signed, path=LIST):
     return problems
 
 
+def signed_files(dist, version, path=LIST):
+    """The files of dist that hold a signature in a signed release: those only a signed release
+    holds, and those it signs inline."""
+    present = os.listdir(dist)
+    return sorted({name for each in rows(path) if each["signed"] == "yes" or each["summed"] == "unsigned"
+                   for name in files_of(each, version, present)})
+
+
 def markdown(path=LIST):
     lines = ["| file | what it is |", "| --- | --- |"]
     for each in rows(path):
@@ -159,6 +170,8 @@ def main(argv):
         print("\n".join(n for each in rows() if each["record"] == "architecture" for n in names(each, args[0], arch)))
     elif command == "summed" and len(args) in (2, 3) and args[2:] in ([], ["--signed"]):
         print("\n".join(summed(args[0], args[1], args[2:] == ["--signed"])))
+    elif command == "signed" and len(args) == 2:
+        print("\n".join(signed_files(args[0], args[1])))
     elif command == "check" and len(args) in (2, 3) and args[2:] in ([], ["--signed"]):
         problems = check(args[0], args[1], args[2:] == ["--signed"])
         for problem in problems:

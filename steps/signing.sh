@@ -130,6 +130,36 @@ signed_rpm_repository() {
   sign_file "$out/repodata/repomd.xml" "$out/repodata/repomd.xml.asc"
 }
 
+# forget_signing_homes DIR: every GnuPG home in DIR, its agent stopped, removed with the secret
+# key it holds; DIR itself stays (a tmpfs mounted there goes with the release's namespace).
+forget_signing_homes() {
+  local home
+  [ -d "$1" ] || return 0
+  for home in "$1"/*/; do
+    [ -d "$home" ] && GNUPGHOME=$home gpgconf --kill all 2>/dev/null || true
+  done
+  find "$1" -mindepth 1 -delete 2>/dev/null || rm -rf "${1:?}"/* 2>/dev/null || true
+}
+
+# strip_signed STAGE VERSION: every file of a signed release's STAGE that holds a signature
+# removed (packaging/release-files.tsv says which), for a release that did not finish: nothing
+# signed may look like a release the key vouches for.
+strip_signed() {
+  local name
+  while IFS= read -r name; do
+    [ -z "$name" ] || rm -rf "${1:?}/$name"
+  done < <(python3 -B "$repo/readers/release_files.py" signed "$1" "$2")
+}
+
+# signed_release_ended STATUS STAGE DIST KEYS VERSION: a release's EXIT trap (release_ended)
+# where it may sign: GnuPG's homes in KEYS forgotten, and a STAGE left by a release that did not
+# finish stripped of what is signed in it before it becomes DIST. VERSION is empty until known.
+signed_release_ended() {
+  forget_signing_homes "$4"
+  [ ! -d "$2" ] || [ -z "$5" ] || strip_signed "$2" "$5"
+  release_ended "$1" "$2" "$3"
+}
+
 # signing_done: GnuPG's agent stopped and its home, with the secret key, removed.
 signing_done() {
   [ -n "${GNUPGHOME:-}" ] || return 0

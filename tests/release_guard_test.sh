@@ -64,8 +64,46 @@ for signal in INT:130 TERM:143 HUP:129; do
   [ "$left" = "tarsel-probe_1_amd64.deb" ] && [ ! -e "$stage" ] || fail "a release stopped by SIG${signal%:*} left in dist/: $left"
 done
 
+# A signed release stopped while it signs: GnuPG's home, with the secret key, is gone and its agent
+# stopped, and nothing signed reaches dist/: the signatures, the key, the repositories and the
+# inline-signed .dsc are removed, the unsigned files kept.
+if command -v gpg >/dev/null; then
+  cat >"$scratch/signing-release" <<'SH'
+source "$1/steps/common.sh"
+source "$1/steps/signing.sh"
+stage=$2 dist=$3 keys=$4
+mkdir -p "$stage/apt/dists/stable" "$stage/rpm" "$keys"
+touch "$stage/tarsel-probe_1_amd64.deb" "$stage/tarsel_probe-1.tar.gz" "$stage/SHA256SUMS" "$stage/SHA256SUMS.asc" \
+  "$stage/tarsel_probe-1.tar.gz.asc" "$stage/tarsel-probe_1.orig.tar.gz.asc" "$stage/tarsel-probe-release-key.asc" \
+  "$stage/apt/dists/stable/InRelease" "$stage/rpm/tarsel-probe-1-1.x86_64.rpm" "$stage/tarsel-probe_1-1.dsc"
+trap 'signed_release_ended $? "$stage" "$dist" "$keys" 1' EXIT
+stop_on_signals
+throwaway_key "$keys/key.asc" >/dev/null
+export SOURCE_DATE_EPOCH=0
+signing_home "$keys/gnupg" "$keys/key.asc"
+echo "signing" >"$keys/try" && sign_file "$keys/try" "$keys/try.asc"
+: >"$stage.ready"
+sleep 4250 & wait
+SH
+  stage="$scratch/signing-stage" dist="$scratch/signing-dist" keys="$scratch/signing-keys"
+  bash "$scratch/signing-release" "$repo" "$stage" "$dist" "$keys" 2>"$scratch/said" &
+  release=$!
+  for _ in $(seq 200); do [ -e "$stage.ready" ] && break; sleep 0.05; done
+  [ -e "$stage.ready" ] || fail "the signing release did not start: $(cat "$scratch/said")"
+  pgrep -f "gpg-agent --homedir $keys/gnupg" >/dev/null || fail "no gpg-agent ran for the signing release's home"
+  kill -TERM "$release"
+  wait "$release" || true
+  [ -z "$(ls -A "$keys")" ] || fail "a signing release stopped by SIGTERM left in its keys folder: $(ls -A "$keys" | paste -sd' ')"
+  ! pgrep -f "gpg-agent --homedir $keys/gnupg" >/dev/null || fail "the signing release's gpg-agent outlived it"
+  left=$(cd "$dist" && ls | paste -sd' ')
+  [ "$left" = "tarsel-probe_1_amd64.deb tarsel_probe-1.tar.gz" ] || fail "a signing release stopped by SIGTERM left in dist/: $left"
+  signed_stop="; a signing one, no key, agent or signed file"
+else
+  signed_stop="; a signing one: skipped, no gpg here"
+fi
+
 if [ "$(id -u)" -ne 0 ]; then
-  echo "release_unfinished: a failed release keeps nothing finished; one stopped by a signal, nothing and no build"
+  echo "release_unfinished: a failed release keeps nothing finished; one stopped by a signal, nothing and no build$signed_stop"
   echo "skipped: only root may take dpkg's locks, which the rest is about"
   exit 77
 fi
@@ -136,4 +174,4 @@ apt_update 2>"$scratch/update" || fail "apt_update failed once the lock was free
 wait "$holder"
 grep -q '^apt-get update: waiting for the lock another apt run holds$' "$scratch/update" ||
   fail "apt_update did not say it waited: $(head -n 3 "$scratch/update")"
-echo "dpkg's locks held: apt and dpkg kept out, free again after, a second holder waits$stopped; apt_update waits for the lists' lock; a failed release keeps nothing finished"
+echo "dpkg's locks held: apt and dpkg kept out, free again after, a second holder waits$stopped; apt_update waits for the lists' lock; a failed release keeps nothing finished$signed_stop"
