@@ -209,3 +209,24 @@ signed_by() {
   rm -rf "$home"
   return "$status"
 }
+
+# inline_signed_by KEY_FILE FINGERPRINT FILE TEXT: whether FILE, signed inline (InRelease, a
+# .dsc), carries a good signature by the key FINGERPRINT, KEY_FILE holding that key alone; its
+# signed text, as a reader of the file takes it, goes to TEXT. Prints what is wrong where it is
+# not.
+inline_signed_by() {
+  local key=$1 fingerprint=$2 file=$3 text=$4 home keys signers status=0
+  home=$(mktemp -d) || return
+  (
+    export GNUPGHOME=$home
+    keys=$(gpg --batch --with-colons --show-keys "$key" 2>/dev/null | awk -F: '$1 == "pub" { getline; print $10 }')
+    [ "$keys" = "$fingerprint" ] ||
+      { echo "${key##*/} holds the keys ${keys//$'\n'/ }, where it must hold $fingerprint alone"; exit 1; }
+    gpg --batch --quiet --dearmor <"$key" >"$home/keyring.gpg" 2>/dev/null || { echo "${key##*/} is no OpenPGP key"; exit 1; }
+    signers=$(gpgv --status-fd 1 --keyring "$home/keyring.gpg" --output "$text" "$file" 2>/dev/null | awk '$2 == "VALIDSIG" { print $NF }') ||
+      { echo "gpgv refused ${file##*/}"; exit 1; }
+    [ "$signers" = "$fingerprint" ] || { echo "gpgv: ${file##*/} is signed by ${signers:-no key}, not $fingerprint"; exit 1; }
+  ) || status=$?
+  rm -rf "$home"
+  return "$status"
+}
