@@ -30,6 +30,22 @@ cache_dir() {
   if [ "$(id -u)" -eq 0 ]; then echo /var/cache/tarsel_probe; else echo "${XDG_CACHE_HOME:-$HOME/.cache}/tarsel_probe"; fi
 }
 
+# tree_differs DIR: what makes the work tree of the checkout DIR other than its HEAD, which the
+# source tarball is, in one line; nothing where the tree is HEAD's. git diff alone misses a file
+# marked assume-unchanged or skip-worktree and edited, and an untracked file among the sources
+# (a header the build would include); files .gitignore names are the build's own.
+tree_differs() {
+  local flagged untracked
+  flagged=$(git -C "$1" ls-files -v | awk '/^([a-z]|S) / { print substr($0, 3) }' | paste -sd' ')
+  if [ -n "$flagged" ]; then
+    echo "the checkout marks files assume-unchanged or skip-worktree, which git diff does not look at: $flagged (git update-index --no-assume-unchanged --no-skip-worktree them)"
+  elif ! git -C "$1" diff --quiet HEAD --; then
+    echo "the checkout has uncommitted changes"
+  elif untracked=$(git -C "$1" ls-files --others --exclude-standard | paste -sd' ') && [ -n "$untracked" ]; then
+    echo "the checkout has untracked files, which the build could take in: $untracked"
+  fi
+}
+
 # clone_commit DIR COMMIT: a clone of the checkout in DIR at COMMIT, sharing no files with it.
 clone_commit() {
   git clone -q --no-hardlinks "$repo" "$1"
