@@ -169,13 +169,14 @@ signing_done() {
 }
 
 # throwaway_key OUT: a new secret signing key, armored and without passphrase, in OUT (mode 0600),
-# as a CI secret would hand one over; prints its fingerprint. Dated 2000, before any commit, so
-# that two releases signed with it sign at their commit's time alike.
+# as a CI secret would hand one over; prints its fingerprint. RSA 4096, as RELEASE.md makes the
+# release key (every rpm checks RSA). Dated 2000, before any commit, so that two releases signed
+# with it sign at their commit's time alike.
 throwaway_key() {
   local home
   home=$(mktemp -d)
   if ! GNUPGHOME=$home gpg --batch --quiet --faked-system-time '20000101T000000!' --passphrase '' \
-    --quick-gen-key "tarsel_probe release check <release-check@invalid>" ed25519 sign never 2>"$home/made.log"; then
+    --quick-gen-key "tarsel_probe release check <release-check@invalid>" rsa4096 sign never 2>"$home/made.log"; then
     grep -v 'faked system time' "$home/made.log" >&2
     echo "signing: gpg could not make a key" >&2
     rm -rf "$home"
