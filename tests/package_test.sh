@@ -123,12 +123,19 @@ grep -q "^\.TH TARSEL_PROBE 1 $release_date " "$scratch/tarsel_probe.1" || fail 
 env PATH=/nonexistent "${emulator[@]}" "$scratch/root/usr/bin/tarsel_probe" | head -n 1 | grep -qx 'WASM Runtime Environment Report' ||
   fail "packaged binary does not print the report"
 
-# Control-flow protection: README claims no marking, since Debian 12's start files carry none and
-# the linker drops the binary's; should the property note show one, README is to say so.
+# Control-flow protection: the build compiles every object of its own for it, so the binary is
+# marked exactly where the C library's start files are too (Debian 13's arm64 ones carry BTI and
+# PAC; Debian 12's carry none, and the linker then drops the marking).
 properties=$(readelf -n "$scratch/root/usr/bin/tarsel_probe" | sed -n 's/^ *Properties: *//p')
-case "$properties" in
-  *IBT* | *SHSTK* | *BTI*) fail "the binary is marked for control-flow protection ($properties); README says it is not" ;;
-esac
+compiler=$("$repo/readers/handed" "$build" compiler)
+start_file=$("$compiler" -print-file-name=Scrt1.o)
+start_properties=$(readelf -n "$start_file" 2>/dev/null | sed -n 's/^ *Properties: *//p')
+marked() { if [[ "$1" == *"$2"* ]]; then echo yes; else echo no; fi; }
+for feature in IBT SHSTK BTI PAC; do
+  if [ "$(marked "$properties" "$feature")" != "$(marked "$start_properties" "$feature")" ]; then
+    fail "control-flow protection: the binary's properties are '${properties:-none}', its start file's ($start_file) '${start_properties:-none}': $feature differs"
+  fi
+done
 
 # lintian learns Static-Built-Using, which dpkg knows and Debian 12's lintian does not yet.
 lintian_tags=$(lintian --include-dir "$repo/packaging/deb/lintian" --pedantic -I --fail-on error,warning \
