@@ -63,5 +63,14 @@ install(FILES ${TARSEL_STATIC_LIBRARIES}/libc/usr/share/doc/libc6-dev/copyright 
         RENAME glibc.copyright COMPONENT static EXCLUDE_FROM_ALL)
 install(FILES ${TARSEL_STATIC_LIBRARIES}/mimalloc/debian/copyright DESTINATION ${licences}
         RENAME mimalloc.copyright COMPONENT static EXCLUDE_FROM_ALL)
+# The project's public address, the first line of packaging/common/project-address that is no
+# comment, as the OCI image's source annotation takes it.
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/common/project-address address_lines REGEX "^[^#]")
+set(TARSEL_PROJECT_ADDRESS "")
+if(address_lines)
+  list(GET address_lines 0 TARSEL_PROJECT_ADDRESS)
+  string(STRIP "${TARSEL_PROJECT_ADDRESS}" TARSEL_PROJECT_ADDRESS)
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/packaging/common/project-address)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/CPackStatic.cmake.in ${PROJECT_BINARY_DIR}/CPackStatic.cmake @ONLY)
 tarsel_hand_over(static-cpack ${PROJECT_BINARY_DIR}/CPackStatic.cmake)
