@@ -17,6 +17,7 @@ import shlex
 import subprocess
 import sys
 import tempfile
+import threading
 
 # Nothing written beside the sources: a package build runs from a tree it must leave as it was.
 sys.dont_write_bytecode = True
@@ -65,14 +66,29 @@ class Difference(Exception):
     pass
 
 
+# Hosts run side by side in threads. A process forked while another thread has a fake program
+# open for writing holds that file open until it execs, and the kernel then refuses to run the
+# program ("Text file busy"): the fakes are written, and the tool started, one thread at a time.
+SPAWNING = threading.Lock()
+
+
 def check_host(seed, index, command):
     host = random_host(seed, index)
     expected = expected_run(host.answer_of)
     expected_calls = [c for c in expected.commands if host.records(c)]
     with tempfile.TemporaryDirectory(prefix="tarsel-model-") as folder:
-        path = write_fakes(host, folder)
-        run = subprocess.run(command + host.args, env={"PATH": path}, cwd=folder, stdin=subprocess.DEVNULL,
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=RUN_SECONDS)
+        with SPAWNING:
+            path = write_fakes(host, folder)
+        with SPAWNING:
+            tool = subprocess.Popen(command + host.args, env={"PATH": path}, cwd=folder, stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            stdout, stderr = tool.communicate(timeout=RUN_SECONDS)
+        except subprocess.TimeoutExpired:
+            tool.kill()
+            tool.communicate()
+            raise
+        run = subprocess.CompletedProcess(tool.args, tool.returncode, stdout, stderr)
         with open(os.path.join(folder, "calls.log"), "rb") as f:
             calls = f.read().decode("utf-8", "backslashreplace").splitlines()
     problems = []
