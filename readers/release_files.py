@@ -8,12 +8,14 @@
   readers/release_files.py record VERSION ARCH         the names ARCH's build-record paragraph lists
   readers/release_files.py summed DIST VERSION [--signed]
                                                        every file of DIST that SHA256SUMS lists
-  readers/release_files.py check DIST VERSION [--signed]
+  readers/release_files.py check DIST VERSION [--signed | --before-signing]
                                                        fails, saying why, where DIST holds a file
                                                        no row names, misses one a row names, or
                                                        where SHA256SUMS or the SBOM leaves one out;
                                                        the rows of a signed release's own files
-                                                       count only with --signed
+                                                       count only with --signed; with
+                                                       --before-signing, a release to be signed,
+                                                       which holds none of them yet
   readers/release_files.py signed DIST VERSION         the files of DIST that hold a signature in
                                                        a signed release (its own, and those it
                                                        signs inline)
@@ -113,9 +115,10 @@ def summed(dist, version, signed, path=LIST):
     return sorted({name for each in rows(path) if each["summed"] in wanted for name in files_of(each, version, present)})
 
 
-def check(dist, version, signed, path=LIST):
+def check(dist, version, signed, path=LIST, before_signing=False):
     """What is wrong with dist, signed or not, against the list, a line each; nothing where all is
-    well."""
+    well. before_signing: a release about to be signed, which holds no signed file yet and whose
+    SHA256SUMS is already a signed release's."""
     listed = os.path.relpath(path, REPO)
     present = os.listdir(dist)
     problems, named = [], set()
@@ -131,7 +134,7 @@ def check(dist, version, signed, path=LIST):
     if os.path.exists(sums):
         with open(sums, encoding="utf-8") as f:
             in_sums = {line.rstrip("\n").split("  ", 1)[-1] for line in f}
-        for name in sorted(set(summed(dist, version, signed, path)) ^ in_sums):
+        for name in sorted(set(summed(dist, version, signed or before_signing, path)) ^ in_sums):
             problems.append("SHA256SUMS {} {}".format("lists" if name in in_sums else "leaves out", name))
     sbom = os.path.join(dist, "tarsel_probe-{}.cdx.json".format(version))
     if os.path.exists(sbom):
@@ -172,8 +175,8 @@ def main(argv):
         print("\n".join(summed(args[0], args[1], args[2:] == ["--signed"])))
     elif command == "signed" and len(args) == 2:
         print("\n".join(signed_files(args[0], args[1])))
-    elif command == "check" and len(args) in (2, 3) and args[2:] in ([], ["--signed"]):
-        problems = check(args[0], args[1], args[2:] == ["--signed"])
+    elif command == "check" and len(args) in (2, 3) and args[2:] in ([], ["--signed"], ["--before-signing"]):
+        problems = check(args[0], args[1], args[2:] == ["--signed"], before_signing=args[2:] == ["--before-signing"])
         for problem in problems:
             print("release files: " + problem, file=sys.stderr)
         return 1 if problems else 0
