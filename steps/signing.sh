@@ -45,12 +45,15 @@ check_signing_key() {
     keys=$(gpg --batch --with-colons --list-keys "$signing_key" 2>/dev/null | awk -F: '($1 == "pub" || $1 == "sub") && $12 ~ /s/ { print $2, $6, ($7 == "" ? 0 : $7) }')
     [ -n "$keys" ] || { echo "signing: the key $signing_key has no key that may sign" >&2; exit 1; }
     grep -q -v '^r ' <<<"$keys" || { echo "signing: the key $signing_key is revoked" >&2; exit 1; }
-    if ! awk -v now="$now" '$1 != "r" && $1 != "e" && ($3 == 0 || $3 > now) { found = 1 } END { exit !found }' <<<"$keys"; then
-      echo "signing: the key $signing_key expired on $(date -u -d "@$(awk '{ print $3 }' <<<"$keys" | sort -n | tail -n 1)" +%F)" >&2
+    # valid_after TIME: whether a key that may sign is neither revoked nor expired at TIME.
+    valid_after() { awk -v t="$1" '$1 != "r" && $1 != "e" && ($3 == 0 || $3 > t) { found = 1 } END { exit !found }' <<<"$keys"; }
+    last_day=$(date -u -d "@$(awk '{ print $3 }' <<<"$keys" | sort -n | tail -n 1)" +%F)
+    if ! valid_after "$now"; then
+      echo "signing: the key $signing_key expired on $last_day" >&2
       exit 1
     fi
-    if ! awk -v until="$until" '$1 != "r" && $1 != "e" && ($3 == 0 || $3 > until) { found = 1 } END { exit !found }' <<<"$keys"; then
-      echo "signing: the key $signing_key expires on $(date -u -d "@$(awk '{ print $3 }' <<<"$keys" | sort -n | tail -n 1)" +%F), within the $publish_days days a release may take to be published: extend it (gpg --quick-set-expire) and publish its public key again" >&2
+    if ! valid_after "$until"; then
+      echo "signing: the key $signing_key expires on $last_day, within the $publish_days days a release may take to be published: extend it (gpg --quick-set-expire) and publish its public key again" >&2
       exit 1
     fi
     echo "the release's signature, tried" >"$home/try"
@@ -188,12 +191,13 @@ throwaway_key() {
   rm -rf "$home"
 }
 
-# signed_by KEY_FILE FINGERPRINT SIGNATURE FILE: whether SIGNATURE is a good signature of FILE by
-# the key FINGERPRINT, as gpgv and sqv each see it, and KEY_FILE holds that key and no other: a
-# key file that also held another key would have gpgv and sqv take that key's signatures too.
-# Prints what is wrong where it is not.
-signed_by() {
-  local key=$1 fingerprint=$2 signature=$3 file=$4 home keys signers status=0
+# gpgv_signed_by KEY_FILE FINGERPRINT NAME GPGV_ARGUMENT...: whether gpgv, given KEY_FILE's key
+# and GPGV_ARGUMENT..., finds a good signature (of the file NAME) by the key FINGERPRINT, KEY_FILE
+# holding that key and no other: a key file that also held another key would have gpgv and sqv
+# take that key's signatures too. Prints what is wrong where it is not.
+gpgv_signed_by() {
+  local key=$1 fingerprint=$2 name=$3 home keys signers status=0
+  shift 3
   home=$(mktemp -d) || return
   (
     export GNUPGHOME=$home
@@ -201,33 +205,25 @@ signed_by() {
     [ "$keys" = "$fingerprint" ] ||
       { echo "${key##*/} holds the keys ${keys//$'\n'/ }, where it must hold $fingerprint alone"; exit 1; }
     gpg --batch --quiet --dearmor <"$key" >"$home/keyring.gpg" 2>/dev/null || { echo "${key##*/} is no OpenPGP key"; exit 1; }
-    signers=$(gpgv --status-fd 1 --keyring "$home/keyring.gpg" "$signature" "$file" 2>/dev/null | awk '$2 == "VALIDSIG" { print $NF }') ||
-      { echo "gpgv refused ${signature##*/}"; exit 1; }
-    [ "$signers" = "$fingerprint" ] || { echo "gpgv: ${signature##*/} is signed by ${signers:-no key}, not $fingerprint"; exit 1; }
-    signers=$(sqv --keyring "$key" "$signature" "$file" 2>/dev/null) || { echo "sqv refused ${signature##*/}"; exit 1; }
-    [ "$signers" = "$fingerprint" ] || { echo "sqv: ${signature##*/} is signed by ${signers:-no key}, not $fingerprint"; exit 1; }
+    signers=$(gpgv --status-fd 1 --keyring "$home/keyring.gpg" "$@" 2>/dev/null | awk '$2 == "VALIDSIG" { print $NF }') ||
+      { echo "gpgv refused $name"; exit 1; }
+    [ "$signers" = "$fingerprint" ] || { echo "gpgv: $name is signed by ${signers:-no key}, not $fingerprint"; exit 1; }
   ) || status=$?
   rm -rf "$home"
   return "$status"
+}
+
+# signed_by KEY_FILE FINGERPRINT SIGNATURE FILE: whether SIGNATURE is a good signature of FILE by
+# the key FINGERPRINT, as gpgv and sqv each see it, KEY_FILE holding that key alone.
+signed_by() {
+  local key=$1 fingerprint=$2 signature=$3 file=$4 signers
+  gpgv_signed_by "$key" "$fingerprint" "${signature##*/}" "$signature" "$file" || return
+  signers=$(sqv --keyring "$key" "$signature" "$file" 2>/dev/null) || { echo "sqv refused ${signature##*/}"; return 1; }
+  [ "$signers" = "$fingerprint" ] || { echo "sqv: ${signature##*/} is signed by ${signers:-no key}, not $fingerprint"; return 1; }
 }
 
 # inline_signed_by KEY_FILE FINGERPRINT FILE TEXT: whether FILE, signed inline (InRelease, a
 # .dsc), carries a good signature by the key FINGERPRINT, KEY_FILE holding that key alone; its
 # signed text, as a reader of the file takes it, goes to TEXT. Prints what is wrong where it is
 # not.
-inline_signed_by() {
-  local key=$1 fingerprint=$2 file=$3 text=$4 home keys signers status=0
-  home=$(mktemp -d) || return
-  (
-    export GNUPGHOME=$home
-    keys=$(gpg --batch --with-colons --show-keys "$key" 2>/dev/null | awk -F: '$1 == "pub" { getline; print $10 }')
-    [ "$keys" = "$fingerprint" ] ||
-      { echo "${key##*/} holds the keys ${keys//$'\n'/ }, where it must hold $fingerprint alone"; exit 1; }
-    gpg --batch --quiet --dearmor <"$key" >"$home/keyring.gpg" 2>/dev/null || { echo "${key##*/} is no OpenPGP key"; exit 1; }
-    signers=$(gpgv --status-fd 1 --keyring "$home/keyring.gpg" --output "$text" "$file" 2>/dev/null | awk '$2 == "VALIDSIG" { print $NF }') ||
-      { echo "gpgv refused ${file##*/}"; exit 1; }
-    [ "$signers" = "$fingerprint" ] || { echo "gpgv: ${file##*/} is signed by ${signers:-no key}, not $fingerprint"; exit 1; }
-  ) || status=$?
-  rm -rf "$home"
-  return "$status"
-}
+inline_signed_by() { gpgv_signed_by "$1" "$2" "${3##*/}" --output "$4" "$3"; }
