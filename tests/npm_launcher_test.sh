@@ -17,7 +17,8 @@ pass() { lines+=("ok: $1"); }
 fail() { lines+=("FAIL: $1"); fail_count=$((fail_count + 1)); }
 skip() { lines+=("skipped: $1"); }
 
-work=$(mktemp -d)
+# Every folder below holds a space, as a project's path may.
+work=$(mktemp -d "${TMPDIR:-/tmp}/npm launcher.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 SOURCE_DATE_EPOCH=1 bash "$repo/packaging/npm/pack" --main 0.0.0 "$work" >/dev/null
 tar -xzf "$work/tarsel_probe-0.0.0.tgz" -C "$work"
@@ -27,19 +28,22 @@ cpu=$(architecture_field "$(dpkg --print-architecture)" npm)
 have_node=yes
 command -v node >/dev/null || have_node=
 
-# A platform package whose program says it ran and with what; FAKE_STATUS is its exit status,
-# FAKE_SIGNAL a signal it sends itself, FAKE_READY a file it writes before it waits for SIGTERM.
+# A platform package whose program says it ran and with what, each argument bracketed;
+# FAKE_STATUS is its exit status, FAKE_SIGNAL a signal it sends itself, FAKE_READY a file it
+# writes its pid to before it waits for SIGTERM.
 platform() {
   mkdir -p "$1/@tarsel-probe/linux-$2/bin"
   cat >"$1/@tarsel-probe/linux-$2/bin/tarsel_probe" <<SH
 #!/bin/sh
 if [ -n "\${FAKE_READY:-}" ]; then
   trap 'echo "TERM reached linux-$2" >"\$FAKE_READY.got"; exit 143' TERM
-  echo >"\$FAKE_READY"
+  echo \$\$ >"\$FAKE_READY.pid" && mv "\$FAKE_READY.pid" "\$FAKE_READY"
   while :; do sleep 0.05; done
 fi
 [ -z "\${FAKE_SIGNAL:-}" ] || kill -s "\$FAKE_SIGNAL" \$\$
-echo "ran linux-$2:\$*"
+printf 'ran linux-$2:'
+[ \$# -eq 0 ] || printf '[%s]' "\$@"
+echo
 exit "\${FAKE_STATUS:-0}"
 SH
   chmod +x "$1/@tarsel-probe/linux-$2/bin/tarsel_probe"
@@ -53,12 +57,20 @@ project() {
   ln -s ../tarsel_probe/bin/tarsel_probe "$dir/node_modules/.bin/tarsel_probe"
   for each in "$@"; do platform "$dir/node_modules" "$each"; done
 }
-# expect NAME STATUS OUTPUT COMMAND...: COMMAND's status and its standard output and error.
+# expect NAME STATUS OUTPUT COMMAND...: COMMAND's status, and OUTPUT on the one stream it
+# belongs to, the other empty: standard error for the launcher's own failure (status 1, the
+# fakes never end so), standard output for the rest, the program's.
 expect() {
-  local name=$1 status=$2 want=$3 out got=0
+  local name=$1 status=$2 want=$3 out err got=0
   shift 3
-  out=$(timeout 20 "$@" 2>&1) || got=$?
-  if [ "$got" = "$status" ] && [ "$out" = "$want" ]; then pass "$name"; else fail "$name: exit $got, said: $out"; fi
+  out=$(timeout 20 "$@" 2>"$work/stderr") || got=$?
+  err=$(cat "$work/stderr")
+  if [ "$got" = "$status" ] && { { [ "$status" != 1 ] && [ "$out" = "$want" ] && [ -z "$err" ]; } ||
+    { [ "$status" = 1 ] && [ "$err" = "$want" ] && [ -z "$out" ]; }; }; then
+    pass "$name"
+  else
+    fail "$name: exit $got, standard output: $out, standard error: $err"
+  fi
 }
 # both NAME STATUS OUTPUT FILE ARGS...: expect, with FILE run by sh and by node.
 both() {
@@ -71,7 +83,7 @@ both() {
 # Which package runs: this machine's, also beside another's; a 32-bit one its kernel runs.
 other=$(for arch in "${release_archs[@]}"; do emulated "$arch" && { architecture_field "$arch" npm; break; }; done)
 project "$work/own" "$cpu"
-both "this machine's package" 0 "ran linux-$cpu:a b" "$work/own/node_modules/.bin/tarsel_probe" a b
+both "this machine's package, its arguments as given" 0 "ran linux-$cpu:[a][b  c][][*]" "$work/own/node_modules/.bin/tarsel_probe" a "b  c" "" "*"
 project "$work/two" "$other" "$cpu"
 both "this machine's package beside linux-$other" 0 "ran linux-$cpu:" "$work/two/node_modules/.bin/tarsel_probe"
 case $cpu in
@@ -81,6 +93,29 @@ case $cpu in
     both "the $narrow package alone on $cpu" 0 "ran linux-$narrow:" "$work/narrow/node_modules/.bin/tarsel_probe" ;;
   *) skip "a 32-bit package on a 64-bit kernel: $cpu has none" ;;
 esac
+
+# A platform package the project added itself, kept at the top by a later upgrade that nests
+# the new one in the main package: the nested one runs, as Node's resolution takes it.
+project "$work/upgraded" "$cpu"
+sed -i 's/ran linux-/ran the old linux-/' "$work/upgraded/node_modules/@tarsel-probe/linux-$cpu/bin/tarsel_probe"
+platform "$work/upgraded/node_modules/tarsel_probe/node_modules" "$cpu"
+both "an older platform package at the top, the newer nested" 0 "ran linux-$cpu:" "$work/upgraded/node_modules/.bin/tarsel_probe"
+
+# npm's linked layout (node_modules/tarsel_probe a link into the store, the platform package
+# beside it there) with no ls on PATH; a user's own link there, which only ls can follow.
+store="$work/linked/node_modules/.store/tarsel_probe@0.0.0/node_modules"
+mkdir -p "$store/tarsel_probe/bin" "$work/linked/node_modules/.bin" "$work/no-ls" "$work/own-link"
+cp "$launcher" "$store/tarsel_probe/bin/tarsel_probe"
+echo '{}' >"$store/tarsel_probe/package.json"
+platform "$store" "$cpu"
+ln -s .store/tarsel_probe@0.0.0/node_modules/tarsel_probe "$work/linked/node_modules/tarsel_probe"
+ln -s ../tarsel_probe/bin/tarsel_probe "$work/linked/node_modules/.bin/tarsel_probe"
+ln -s "$work/linked/node_modules/tarsel_probe/bin/tarsel_probe" "$work/own-link/tarsel_probe"
+expect "npm's linked layout, no ls on PATH" 0 "ran linux-$cpu:" env PATH="$work/no-ls" /bin/sh "$work/linked/node_modules/.bin/tarsel_probe"
+expect "a user's link, no ls on PATH" 1 \
+  "tarsel_probe: the command $work/own-link/tarsel_probe is a link, and no ls on PATH ($work/no-ls) can follow it to the package's folder: run it with a PATH that holds ls, or run the package's bin/tarsel_probe itself" \
+  env PATH="$work/no-ls" /bin/sh "$work/own-link/tarsel_probe"
+expect "a user's link, ls on PATH" 0 "ran linux-$cpu:" "$work/own-link/tarsel_probe"
 
 # The layouts the shell's part knows: found with no process but the program.
 mkdir -p "$work/nested/node_modules/.bin" "$work/nested/node_modules/tarsel_probe/node_modules"
@@ -114,31 +149,131 @@ if [ -n "$have_node" ]; then
   FAKE_READY=$ready node "$work/own/node_modules/.bin/tarsel_probe" &
   node_pid=$!
   for _ in $(seq 200); do [ -f "$ready" ] && break; sleep 0.05; done
-  kill -TERM "$node_pid"
+  kill -TERM "$node_pid" 2>/dev/null || true
   status=0
   wait "$node_pid" || status=$?
   if [ "$status" -eq 143 ] && [ -f "$ready.got" ]; then pass "SIGTERM to node reaches the program"
   else fail "SIGTERM to node: node's status $status, the program $( [ -f "$ready.got" ] && echo got it || echo never got it)"; fi
-  pkill -f "$work/own/node_modules/@tarsel-probe" 2>/dev/null || true
+  kill -KILL "$(cat "$ready" 2>/dev/null)" 2>/dev/null || true
 else
   skip "SIGTERM to node: no node here"
 fi
 
-# Nothing to run: one line, with what to do in the running client's words, never a command
-# that adds a hard dependency.
+# A signal the program dies of is the command's own death, seen as its parent sees it: the shell
+# half is the program (exec), the node half dies of the same signal.
+died() { python3 -c 'import subprocess, sys; print(subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL).returncode)' "$@"; }
+for runner in "" node; do
+  [ -z "$runner" ] || [ -n "$have_node" ] || { skip "the program's SIGTERM, node: no node here"; continue; }
+  got=$(FAKE_SIGNAL=TERM died $runner "$work/own/node_modules/.bin/tarsel_probe")
+  if [ "$got" = -15 ]; then pass "the program killed by SIGTERM: so is the command${runner:+ ($runner)}"
+  else fail "the program killed by SIGTERM${runner:+ ($runner)}: the command's end is $got, not the signal"; fi
+done
+# The shell half hands its own process to the program: a SIGTERM sent to the command's pid is
+# the program's.
+ready="$work/ready-sh"
+FAKE_READY=$ready "$work/own/node_modules/.bin/tarsel_probe" &
+sh_pid=$!
+for _ in $(seq 200); do [ -f "$ready" ] && break; sleep 0.05; done
+program_pid=$(cat "$ready" 2>/dev/null || echo none)
+kill -TERM "$sh_pid" 2>/dev/null || true
+status=0
+wait "$sh_pid" || status=$?
+if [ "$program_pid" = "$sh_pid" ] && [ "$status" -eq 143 ] && [ -f "$ready.got" ]; then pass "the shell half is the program's process"
+else fail "the shell half: the program's pid $program_pid, the command's $sh_pid, its status $status"; fi
+kill -KILL "$program_pid" "$sh_pid" 2>/dev/null || true
+
+# Node's permission model, which lets node start no program: one line.
+if [ -z "$have_node" ]; then
+  skip "node's permission model: no node here"
+elif ! node --experimental-permission --allow-fs-read='*' -e '' 2>/dev/null; then
+  skip "node's permission model: this node ($(node --version)) has none"
+else
+  program="$work/own/node_modules/@tarsel-probe/linux-$cpu/bin/tarsel_probe"
+  NODE_OPTIONS="--experimental-permission --allow-fs-read=*" expect "node's permission model (node)" 1 \
+    "tarsel_probe: node's permission model (--experimental-permission, here from NODE_OPTIONS or node's command line) does not let node start the program $program: allow it with --allow-child-process, or run the program itself" \
+    node "$work/own/node_modules/.bin/tarsel_probe"
+  NODE_OPTIONS="--experimental-permission --allow-fs-read=*" expect "node's permission model (sh)" 0 "ran linux-$cpu:" \
+    "$work/own/node_modules/.bin/tarsel_probe"
+fi
+
+# Every row of the architecture table, each machine faked: uname -m on PATH and, in a mount
+# namespace, the kernel's name (/proc/sys/kernel/arch) for the shell half; os.machine() and
+# process.arch for the node half. Each runs its own package. Machines Node names as a row's
+# (armv6l, i586, big-endian ppc64), with that package installed, and a machine of no row are
+# all unserved, in one line.
+cat >"$work/fake-machine.cjs" <<'JS'
+const os = require("os");
+os.machine = () => process.env.FAKE_MACHINE;
+Object.defineProperty(process, "arch", { value: process.env.FAKE_ARCH });
+if (process.env.FAKE_ENDIANNESS) os.endianness = () => process.env.FAKE_ENDIANNESS;
+JS
+# as-machine MACHINE ARCH ENDIANNESS RUNNER COMMAND...: COMMAND on the faked machine.
+cat >"$work/as-machine" <<'SH'
+#!/usr/bin/env bash
+machine=$1 arch=$2 endianness=$3 runner=$4 fakes=$FAKES/uname-$1
+shift 4
+mkdir -p "$fakes"
+printf '#!/bin/sh\ncase $1 in -m) echo %s ;; -s) echo Linux ;; esac\n' "$machine" >"$fakes/uname"
+chmod +x "$fakes/uname"
+echo "$machine" >"$fakes/arch"
+if [ "$runner" = node ]; then
+  exec env PATH="$fakes:$PATH" FAKE_MACHINE="$machine" FAKE_ARCH="$arch" FAKE_ENDIANNESS="$endianness" \
+    node --require "$FAKES/fake-machine.cjs" "$@"
+elif [ -n "$NAMESPACES" ]; then
+  exec unshare -m -- bash -c 'mount --bind "$1/arch" /proc/sys/kernel/arch && PATH=$1:$PATH exec "${@:2}"' bash "$fakes" "$@"
+fi
+PATH="$fakes:$PATH" exec "$@"
+SH
+chmod +x "$work/as-machine"
+namespaces=yes
+[ "$(id -u)" -eq 0 ] && unshare -m true 2>/dev/null || namespaces=
+export FAKES=$work NAMESPACES=$namespaces
+sources_line=$(sed -n 's/^unserved="is not one the npm packages serve, \(.*\)"$/\1/p' "$launcher")
+for arch in "${release_archs[@]}"; do
+  row_cpu=$(architecture_field "$arch" npm) row_machine=$(architecture_field "$arch" uname)
+  project "$work/machine-$row_cpu" "$row_cpu"
+  for runner in sh node; do
+    [ "$runner" = sh ] || [ -n "$have_node" ] || { skip "$row_machine (node): no node here"; continue; }
+    expect "on $row_machine, linux-$row_cpu ($runner)" 0 "ran linux-$row_cpu:" \
+      "$work/as-machine" "$row_machine" "$row_cpu" "" "$runner" "$work/machine-$row_cpu/node_modules/.bin/tarsel_probe"
+  done
+done
+for row in "armv6l arm LE" "i586 ia32 LE" "ppc64 ppc64 BE" "riscv64 riscv64 LE"; do
+  read -r row_machine row_cpu endianness <<<"$row"
+  project "$work/unserved-$row_machine" "$row_cpu"
+  for runner in sh node; do
+    [ "$runner" = sh ] || [ -n "$have_node" ] || { skip "$row_machine (node): no node here"; continue; }
+    [ "$runner" = node ] || [ -n "$namespaces" ] || [ "$row_machine" != i586 ] ||
+      { skip "$row_machine (sh): its kernel's name needs a mount namespace here"; continue; }
+    expect "on $row_machine, linux-$row_cpu installed: unserved ($runner)" 1 \
+      "tarsel_probe: this machine (Linux $row_machine) is not one the npm packages serve, $sources_line" \
+      "$work/as-machine" "$row_machine" "$row_cpu" "$endianness" "$runner" "$work/unserved-$row_machine/node_modules/.bin/tarsel_probe"
+  done
+done
+
+# Nothing to run: one line, on standard error alone, with the first step that works for the
+# running client in its words (npm's lock file bug named only where npm may be the client),
+# never a command that adds a hard dependency.
 project "$work/none"
-for agent in "" npm/10.8.2 pnpm/9.1.0 yarn/1.22.22 yarn/4.5.0 bun/1.1.30; do
-  sh_out=$(npm_config_user_agent=$agent "$work/none/node_modules/.bin/tarsel_probe" 2>&1) && sh_status=0 || sh_status=$?
-  node_out=$sh_out node_status=1
-  [ -z "$have_node" ] || { node_out=$(npm_config_user_agent=$agent node "$work/none/node_modules/.bin/tarsel_probe" 2>&1) && node_status=0 || node_status=$?; }
-  lock=$(case $agent in npm/*) echo package-lock.json ;; pnpm/*) echo pnpm-lock.yaml ;; yarn/*) echo yarn.lock ;; bun/*) echo bun.lock ;; *) echo "the lock file" ;; esac)
-  if [ "$sh_status" -eq 1 ] && [ "$node_status" -eq 1 ] && [ "$sh_out" = "$node_out" ] &&
-    [[ $sh_out == "tarsel_probe: the package @tarsel-probe/linux-$cpu, which holds the program for this machine, is not installed: "*"left out"*"remove $lock and node_modules"* ]] &&
-    [[ $sh_out != *"install @tarsel-probe"* && $sh_out != *"add @tarsel-probe"* ]]; then
-    pass "the missing package's line under ${agent:-no client}"
-  else
-    fail "the missing package's line under ${agent:-no client}: sh $sh_status: $sh_out / node $node_status: $node_out"
-  fi
+bug="npm's known bug npm/cli#4828"
+for row in "|$bug|; if it is still missing, remove the lock file and node_modules and install again" \
+  "npm/10.8.2|$bug|; run npm install without --omit=optional; if it is still missing, remove package-lock.json and node_modules and run npm install" \
+  "pnpm/9.1.0||; run pnpm install without --no-optional" "yarn/1.22.22||; run yarn install --check-files without --ignore-optional" \
+  "yarn/4.5.0||; run yarn install" "bun/1.1.30||; run bun install without --omit=optional"; do
+  IFS='|' read -r agent named step <<<"$row"
+  for runner in "" node; do
+    [ -z "$runner" ] || [ -n "$have_node" ] || { skip "the missing package's line under ${agent:-no client} (node): no node here"; continue; }
+    out=$(npm_config_user_agent=$agent $runner "$work/none/node_modules/.bin/tarsel_probe" 2>"$work/stderr") && status=0 || status=$?
+    err=$(cat "$work/stderr")
+    if [ "$status" -eq 1 ] && [ -z "$out" ] && [ "$(wc -l <"$work/stderr")" -eq 1 ] &&
+      [[ $err == "tarsel_probe: the package @tarsel-probe/linux-$cpu, which holds the program for this machine, is not installed: the optional dependencies were left out"*"$step" ]] &&
+      { [ -n "$named" ] && [[ $err == *"$named"* ]] || { [ -z "$named" ] && [[ $err != *npm/cli* ]]; }; } &&
+      [[ $err != *"install @tarsel-probe"* && $err != *"add @tarsel-probe"* ]]; then
+      pass "the missing package's line under ${agent:-no client}${runner:+ ($runner)}"
+    else
+      fail "the missing package's line under ${agent:-no client}${runner:+ ($runner)}: exit $status, standard output: $out, standard error: $err"
+    fi
+  done
 done
 
 # The shell's part under -e and -u, and zsh given the file.
@@ -146,7 +281,7 @@ missing=$("$work/none/node_modules/.bin/tarsel_probe" 2>&1 || true)
 for shell in "sh -e" "bash -eu" "mksh -e" "busybox sh -eu" "zsh" "yash -e"; do
   set -- $shell
   if ! command -v "$1" >/dev/null; then skip "$shell: not installed"; continue; fi
-  expect "$shell, the package there" 0 "ran linux-$cpu:x" "$@" "$work/own/node_modules/tarsel_probe/bin/tarsel_probe" x
+  expect "$shell, the package there" 0 "ran linux-$cpu:[x]" "$@" "$work/own/node_modules/tarsel_probe/bin/tarsel_probe" x
   expect "$shell, through .bin" 0 "ran linux-$cpu:" "$@" "$work/own/node_modules/.bin/tarsel_probe"
   expect "$shell, the package missing" 1 "$missing" "$@" "$work/none/node_modules/.bin/tarsel_probe"
 done
@@ -168,8 +303,6 @@ both "the program without its execute bit" 1 \
   "$work/modes/node_modules/.bin/tarsel_probe"
 
 # The rows that mount run in a mount namespace of their own, where one can be made.
-namespaces=yes
-[ "$(id -u)" -eq 0 ] && unshare -m true 2>/dev/null || namespaces=
 if [ -n "$namespaces" ]; then
   mkdir "$work/noexec"
   project "$work/noexec-source" "$cpu"
