@@ -186,7 +186,7 @@ throwaway_key() {
     return 1
   fi
   (umask 077 && GNUPGHOME=$home gpg --batch --pinentry-mode loopback --passphrase '' --armor --export-secret-keys >"$1")
-  GNUPGHOME=$home gpg --batch --with-colons --list-secret-keys | awk -F: '$1 == "fpr" { print $10; exit }'
+  GNUPGHOME=$home gpg --batch --with-colons --list-secret-keys 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }'
   GNUPGHOME=$home gpgconf --kill all 2>/dev/null || true
   rm -rf "$home"
 }
