@@ -111,8 +111,10 @@ signed_apt_repository() {
   local out=$1
   shift
   python3 "$repo/packaging/apt/repository" "$out" "${release_archs[@]}" -- "$@" || return
-  sign_file "$out/dists/stable/Release" "$out/dists/stable/InRelease" --clearsign || return
-  sign_file "$out/dists/stable/Release" "$out/dists/stable/Release.gpg"
+  local dists
+  dists=$out/dists/$(python3 "$repo/packaging/apt/repository" --suite) || return
+  sign_file "$dists/Release" "$dists/InRelease" --clearsign || return
+  sign_file "$dists/Release" "$dists/Release.gpg"
 }
 
 # signed_rpm_repository OUT RPM...: copies of RPM... signed with rpmsign, and repodata/ made by

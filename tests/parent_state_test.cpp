@@ -299,12 +299,28 @@ TEST_F(ParentState, LookUpInEveryShell) {
   fakes.add_program("bun", "echo 1.0.25");
   fakes.set_mode("bun", 0644);
   struct Shell {
-    const char* name;
+    std::string name;
     std::string file;
+    std::string package;
   };
-  const Shell shells[] = {{"dash", "/bin/dash"}, {"bash", "/bin/bash"}, {"mksh", "/bin/mksh"},   {"yash", "/bin/yash"},
-                          {"posh", "/bin/posh"}, {"busybox ash", TARSEL_BUSYBOX_BIN}, {"zsh", "/bin/zsh"},
-                          {"ksh93", "/bin/ksh93"}};
+  // The shells, from their one list; the packages the test command installed, from it.
+  std::vector<Shell> shells;
+  std::ifstream list(TARSEL_SHELLS_LIST);
+  ASSERT_TRUE(list) << "cannot read " << TARSEL_SHELLS_LIST;
+  for (std::string line; std::getline(list, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> fields;
+    for (std::size_t start = 0, tab;; start = tab + 1) {
+      tab = line.find('\t', start);
+      fields.push_back(line.substr(start, tab - start));
+      if (tab == std::string::npos) break;
+    }
+    ASSERT_EQ(fields.size(), 4U) << "a row of " << TARSEL_SHELLS_LIST << " without four fields: " << line;
+    shells.push_back({fields[0], fields[1] == "-" ? TARSEL_BUSYBOX_BIN : fields[1], fields[2]});
+  }
+  ASSERT_FALSE(shells.empty()) << TARSEL_SHELLS_LIST << " lists no shell";
+  const char* installed_env = std::getenv("TARSEL_SHELLS_INSTALLED");
+  const std::string installed = std::string(" ") + (installed_env ? installed_env : "") + " ";
   struct Layout {
     const char* name;
     std::string path;
@@ -313,9 +329,11 @@ TEST_F(ParentState, LookUpInEveryShell) {
                             {"spaces and an empty entry", spaced + "::" + fakes.dir()}};
   for (const Shell& shell : shells) {
     for (const Layout& layout : layouts) {
-      const std::string row = std::string(shell.name) + ", " + layout.name;
+      const std::string row = shell.name + ", " + layout.name;
       if (!std::filesystem::exists(shell.file)) {
-        skip(row, std::string(shell.name) + " is not installed here");
+        EXPECT_EQ(installed.find(" " + shell.package + " "), std::string::npos)
+            << row << ": " << shell.file << " is missing, though the test command installed " << shell.package;
+        skip(row, shell.name + " is not installed here");
         continue;
       }
       ProcessOptions options;
