@@ -19,6 +19,12 @@
   readers/release_files.py signed DIST VERSION         the files of DIST that hold a signature in
                                                        a signed release (its own, and those it
                                                        signs inline)
+  readers/release_files.py detached VERSION            each detached signature: its name, the name
+                                                       of the file it signs and its tool, by tabs
+  readers/release_files.py signature PATH VERSION      whether PATH, a file of a release or of one
+                                                       of its folders (apt/InRelease), is a signature
+  readers/release_files.py signed-only VERSION         the names of the files only a signed release
+                                                       holds
   readers/release_files.py markdown                    RELEASE.md's table of the release's files
 
 steps/sbom imports it for rows() and the names of each row's files.
@@ -33,7 +39,7 @@ import sys
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 LIST = os.path.join(REPO, "packaging", "release-files.tsv")
-COLUMNS = ("kind", "name", "record", "sbom", "summed", "signed", "what")
+COLUMNS = ("kind", "name", "record", "sbom", "summed", "signed", "signature", "what")
 # The placeholders for an architecture's names, and the column of cmake/architectures.tsv each
 # stands for; the longest first, so that RPMARCH is never read as RPM and ARCH.
 ARCH_PLACEHOLDERS = {"RPMARCH": "rpm", "UNAME": "uname", "ARCH": "deb", "CPU": "npm"}
@@ -156,6 +162,33 @@ def signed_files(dist, version, path=LIST):
                    for name in files_of(each, version, present)})
 
 
+def detached(version, path=LIST):
+    """Each detached signature row's file: (its name, the name of the file it signs, its tool)."""
+    found = []
+    for each in rows(path):
+        words = each["signature"].split()
+        if words[:1] == ["detached"]:
+            if len(words) != 3:
+                sys.exit("{}: the row {}'s signature is not detached KIND TOOL".format(os.path.relpath(path, REPO), each["kind"]))
+            signed = names(row(words[1], path), version)
+            found.extend((name, signed[0], words[2]) for name in names(each, version))
+    return found
+
+
+def is_signature(relative, version, path=LIST):
+    """Whether the file at relative, a path in a release (a folder's file with the folder first),
+    is a signature the list marks."""
+    parts = relative.split("/", 1)
+    for each in rows(path):
+        words = each["signature"].split()
+        if words[:1] == ["detached"] and parts[0] in names(each, version) and len(parts) == 1:
+            return True
+        if words[:1] == ["within"] and len(parts) == 2 and parts[0] in names(each, version):
+            if any(fnmatch.fnmatch(parts[1], pattern) for pattern in words[1:]):
+                return True
+    return False
+
+
 def markdown(path=LIST):
     lines = ["| file | what it is |", "| --- | --- |"]
     for each in rows(path):
@@ -180,6 +213,12 @@ def main(argv):
         for problem in problems:
             print("release files: " + problem, file=sys.stderr)
         return 1 if problems else 0
+    elif command == "detached" and len(args) == 1:
+        print("\n".join("\t".join(each) for each in detached(args[0])))
+    elif command == "signature" and len(args) == 2:
+        return 0 if is_signature(args[0], args[1]) else 1
+    elif command == "signed-only" and len(args) == 1:
+        print("\n".join(n for each in rows() if each["signed"] == "yes" for n in names(each, args[0])))
     elif command == "markdown" and not args:
         print(markdown())
     else:

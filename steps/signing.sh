@@ -101,6 +101,13 @@ sign_file() {
     { grep -v 'faked system time' "$GNUPGHOME/sign.log" >&2; echo "signing: gpg could not sign $1" >&2; return 1; }
 }
 
+# A detached signature's tool, as packaging/release-files.tsv names it: sign_with_TOOL FILE OUT
+# makes OUT, the signature of FILE; check_TOOL KEY_FILE FINGERPRINT SIGNATURE FILE says whether
+# it is good (nothing where it is, what is wrong where not). gpg: armored OpenPGP, checked by
+# gpgv and by sqv.
+sign_with_gpg() { sign_file "$1" "$2"; }
+check_gpg() { signed_by "$@"; }
+
 # public_key OUT: the signing key's public part, armored.
 public_key() { gpg --batch --quiet --no-auto-check-trustdb --armor --export "$signing_key" >"$1"; }
 
