@@ -21,8 +21,6 @@
                                                        signs inline)
   readers/release_files.py detached VERSION            each detached signature: its name, the name
                                                        of the file it signs and its tool, by tabs
-  readers/release_files.py signature PATH VERSION      whether PATH, a file of a release or of one
-                                                       of its folders (apt/InRelease), is a signature
   readers/release_files.py signed-only VERSION         the names of the files only a signed release
                                                        holds
   readers/release_files.py markdown                    RELEASE.md's table of the release's files
@@ -175,18 +173,20 @@ def detached(version, path=LIST):
     return found
 
 
-def is_signature(relative, version, path=LIST):
-    """Whether the file at relative, a path in a release (a folder's file with the folder first),
-    is a signature the list marks."""
-    parts = relative.split("/", 1)
+def signatures(version, path=LIST):
+    """What the list marks as a signature: a function of a path in a release (a folder's file with
+    the folder first) that says whether it is one."""
+    whole, within = set(), {}
     for each in rows(path):
-        words = each["signature"].split()
-        if words[:1] == ["detached"] and parts[0] in names(each, version) and len(parts) == 1:
-            return True
-        if words[:1] == ["within"] and len(parts) == 2 and parts[0] in names(each, version):
-            if any(fnmatch.fnmatch(parts[1], pattern) for pattern in words[1:]):
-                return True
-    return False
+        mark, *patterns = each["signature"].split()
+        if mark == "detached":
+            whole.update(names(each, version))
+        elif mark == "within":
+            within.update((name, patterns) for name in names(each, version))
+    def is_signature(relative):
+        folder, _, inside = relative.partition("/")
+        return any(fnmatch.fnmatch(inside, pattern) for pattern in within.get(folder, [])) if inside else folder in whole
+    return is_signature
 
 
 def markdown(path=LIST):
@@ -215,8 +215,6 @@ def main(argv):
         return 1 if problems else 0
     elif command == "detached" and len(args) == 1:
         print("\n".join("\t".join(each) for each in detached(args[0])))
-    elif command == "signature" and len(args) == 2:
-        return 0 if is_signature(args[0], args[1]) else 1
     elif command == "signed-only" and len(args) == 1:
         print("\n".join(n for each in rows() if each["signed"] == "yes" for n in names(each, args[0])))
     elif command == "markdown" and not args:

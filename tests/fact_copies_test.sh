@@ -21,8 +21,8 @@ made=$(repository_sources PROJECT-ADDRESS/apt /etc/apt/keyrings/tarsel-probe.asc
 [ "$written" = "$made" ] || fail "README's .sources is not what packaging/apt/repository makes:
 $(diff <(echo "$made") <(echo "$written"))"
 
-# joined WORD NAME...: the names as prose lists them, "A, B WORD C".
-joined() { local word=$1; shift; awk -v word="$word" '{ n[NR] = $0 } END { for (i = 1; i <= NR; i++) s = s (i == 1 ? "" : i == NR ? " " word " " : ", ") n[i]; print s }' < <(printf '%s\n' "$@"); }
+# joined WORD NAME...: the names as prose lists them, "A, B WORD C" (WORD "," for "A, B, C").
+joined() { local word=$1; shift; awk -v word="$word" '{ n[NR] = $0 } END { for (i = 1; i <= NR; i++) s = s (i == 1 ? "" : i < NR ? ", " : word == "," ? ", " : " " word " ") n[i]; print s }' < <(printf '%s\n' "$@"); }
 # shells COLUMN VALUE: the names of the rows whose COLUMN (3 package, 4 empty) is VALUE, or is
 # not - where VALUE is !-.
 shells() { awk -F'\t' -v c="$1" -v v="$2" '!/^#/ && NF && (v == "!-" ? $c != "-" : v == "" || $c == v) { print $1 }' "$repo/tests/shells.tsv"; }
@@ -36,7 +36,7 @@ manual=$(tr '\n' ' ' <"$repo/packaging/common/tarsel_probe.1.in")
 for want in "\`/bin/sh\` is ($(joined or "${every[@]}"))" "the shells $(joined and "${installed[@]}");"; do
   [[ $readme == *"$want"* ]] || fail "README.md does not say \"$want\", as tests/shells.tsv has it"
 done
-for want in "named bare by some shells ($(joined , "${bare[@]}" | sed 's/ , /, /'))" \
+for want in "named bare by some shells ($(joined , "${bare[@]}"))" \
   "shows it; $(joined and "${dotted[@]}") names it .IR dir/./runtime" "$(joined and "${joined_rows[@]}") .IR dir/runtime ,"; do
   [[ $manual == *"$want"* ]] || fail "the manual does not say \"$want\", as tests/shells.tsv has it"
 done

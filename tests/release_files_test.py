@@ -131,13 +131,14 @@ for title, change, expected, flags in [c + (["--signed"],) for c in CASES] + [c 
 # each detached signature with the file it signs, the signatures inside the repositories, and
 # nothing else (a release key or a Release file compared byte for byte).
 signatures = {(name, signed) for name, signed, _ in release_files.detached(VERSION)}
+is_signature = release_files.signatures(VERSION)
 for name, signed in [("SHA256SUMS.asc", "SHA256SUMS"), ("tarsel_probe-{}.tar.gz.asc".format(VERSION), "tarsel_probe-{}.tar.gz".format(VERSION))]:
     if (name, signed) not in signatures:
         failures.append("the list marks no detached signature {} of {}".format(name, signed))
 for path, marked in [("SHA256SUMS.asc", True), ("apt/dists/stable/InRelease", True), ("apt/dists/stable/Release.gpg", True),
                      ("rpm/repodata/repomd.xml.asc", True), ("apt/dists/stable/Release", False),
                      ("tarsel-probe-release-key.asc", False), ("SHA256SUMS", False), ("rpm/SHA256SUMS.asc", False)]:
-    if release_files.is_signature(path, VERSION) != marked:
+    if is_signature(path) != marked:
         failures.append("{} is {}taken for a signature".format(path, "not " if marked else ""))
 
 with open(os.path.join(REPO, "RELEASE.md"), encoding="utf-8") as f:
