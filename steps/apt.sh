@@ -164,7 +164,7 @@ unpack_package() {
   local pattern="$debs/${name%%:*}_*${version#*:}_$arch.deb"
   mkdir -p "$debs"
   if ! compgen -G "$pattern" >/dev/null; then
-    (cd "$debs" && apt_cached apt-get download -q "$name=$version" </dev/null >&2)
+    fetch_into "$debs" apt_cached apt-get download -q "$name=$version" </dev/null >&2
   fi
   rm -rf "$dir"
   mkdir -p "$dir"

@@ -34,9 +34,8 @@ mirror_serves() {
   version=$(candidate "libc6:$arch")
   [ -n "$version" ] && [ "$version" != "(none)" ] || return 1
   dir="$(cache_dir)/served/$(machine_suite)"
-  mkdir -p "$dir"
   [ -f "$dir/libc6_${version//:/%3a}_$arch.deb" ] && return 0
-  (cd "$dir" && apt_cached apt-get download -q "libc6:$arch=$version" </dev/null >/dev/null 2>&1)
+  fetch_into "$dir" apt_cached apt-get download -q "libc6:$arch=$version" </dev/null >/dev/null 2>&1
 }
 
 # cross_packages ARCH: what a cross build for ARCH needs beside build_packages: Debian's cross

@@ -11,6 +11,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
 
+source "$steps/cache.sh"
 source "$steps/apt.sh"
 source "$steps/architectures.sh"
 source "$steps/place.sh"
@@ -24,11 +25,6 @@ release_files() { python3 -B "$repo/readers/release_files.py" "$@"; }
 
 # runtime_packages: the packages whose libraries the .deb's binary needs at run time.
 runtime_packages() { grep -v '^#' "$repo/packaging/deb/runtime-packages"; }
-
-# cache_dir: where downloads are kept between runs, the machine's for root, the user's otherwise.
-cache_dir() {
-  if [ "$(id -u)" -eq 0 ]; then echo /var/cache/tarsel_probe; else echo "${XDG_CACHE_HOME:-$HOME/.cache}/tarsel_probe"; fi
-}
 
 # tree_differs DIR: what makes the work tree of the checkout DIR other than its HEAD, which the
 # source tarball is, in one line; nothing where the tree is HEAD's. git diff alone misses a file

@@ -35,16 +35,20 @@ else
   [ -f "$deb" ] || { echo "FAIL: cpack made no $(basename "$deb")" >&2; exit 1; }
 fi
 
-cache=/var/cache/tarsel_probe/piuparts
-mkdir -p "$cache"
-base="$cache/$release-$arch.tgz"
-# A week-old base is made afresh, so that the chroot follows the archive.
-find "$base" -mtime +7 -delete 2>/dev/null || true
-if [ -f "$base" ]; then base_option=(-b "$base"); else base_option=(-s "$base"); fi
+. "$(dirname "$0")/../steps/cache.sh"
+base="$(cache_dir)/piuparts/$release-$arch.tgz"
+
+# piuparts_run OPTION...: piuparts on the package, its log in the scratch folder.
+piuparts_run() {
+  piuparts -d "$release" -m "$mirror main" "${piuparts_apt[@]}" "$@" \
+    --tmpdir "$scratch" "$deb" >"$scratch/piuparts.log" 2>&1
+}
+# new_base FILE: the first run saves the chroot it made, a week-old base made afresh so that the
+# chroot follows the archive; later runs, and a run that waited for another's, start from it.
+new_base() { piuparts_run -s "$1" && touch "$scratch/made"; }
 
 start=$SECONDS
-if ! piuparts -d "$release" -m "$mirror main" "${piuparts_apt[@]}" "${base_option[@]}" \
-  --tmpdir "$scratch" "$deb" >"$scratch/piuparts.log" 2>&1; then
+if ! kept_file "$base" 7 new_base || { [ ! -e "$scratch/made" ] && ! piuparts_run -b "$base"; }; then
   tail -n 60 "$scratch/piuparts.log" >&2
   echo "FAIL: piuparts on $(basename "$deb")" >&2
   exit 1
