@@ -7,6 +7,8 @@
 #   version                the project's version
 #   deb, ddeb              the file names of the .deb and of its debug symbols package
 #   compiler               the C++ compiler that built it
+#   allocator              linked-in where the program links mimalloc in (TARSEL_MIMALLOC_LINKED_IN),
+#                          shared where it links the system's libmimalloc
 #   build-flags            Build-Type and CXXFLAGS lines, as the build record states them
 #   link-line              tarsel_probe's link, the compiler driver's command line as it ran
 #   embedded-files         every file that link took code from, one real path a line (the
@@ -29,7 +31,7 @@
 #   static-sources         the folder of their exact Debian source packages, which the release
 #                          ships
 set(TARSEL_HAND_OVER ${PROJECT_BINARY_DIR}/hand-over)
-set(tarsel_declared_facts arch version deb ddeb compiler build-flags link-line embedded-files sysroot-packages
+set(tarsel_declared_facts arch version deb ddeb compiler allocator build-flags link-line embedded-files sysroot-packages
     static-kind static-tarball static-rpm static-licence static-npm-name static-npm static-cpack static-link-line static-embedded-files static-owners static-versions static-sources)
 file(MAKE_DIRECTORY ${TARSEL_HAND_OVER})
 

@@ -152,7 +152,8 @@ configure_and_build() {
 # prepare_architecture [--release] ARCH DIR: readies the build folder DIR for ARCH and its
 # static binary (the sysroot where multiarch cannot install ARCH's libraries, the static
 # build's C library and mimalloc source), and sets architecture_options to the cmake options
-# of its configure: for a cross build, the toolchain file and the architecture. --release
+# of its configure: for a cross build, the toolchain file and the architecture; and mimalloc
+# linked into the program, as the release's .deb has it. --release
 # leaves out of a sysroot what only the tests need.
 prepare_architecture() {
   local release=()
@@ -164,6 +165,7 @@ prepare_architecture() {
     architecture_options=(--toolchain "$repo/cmake/cross.cmake" "-DTARSEL_ARCH=$arch")
   fi
   bash "$steps/static-libraries" "$arch" "$dir/static-libraries" >&2
+  architecture_options+=(-DTARSEL_MIMALLOC_LINKED_IN=ON)
 }
 
 # side_by_side AT_ONCE LOGS FUNCTION ITEM...: FUNCTION ITEM for every item, AT_ONCE at a time,

@@ -56,11 +56,19 @@ dpkg-deb --ctrl-tarfile "$ddeb" | tar -xO ./md5sums >"$scratch/dbgsym.md5sums"
   (cd "$scratch/dbgsym" && md5sum --quiet -c "$scratch/dbgsym.md5sums") || fail "dbgsym md5sums: $(cat "$scratch/dbgsym.md5sums")"
 
 # Computed by dpkg-shlibdeps from the libraries of the package's own architecture: exactly the
-# packages of runtime-packages, and no mimalloc library, which differs from release to release.
+# packages of runtime-packages, and the mimalloc library (which differs from release to release)
+# only where the build links the system's: the release's links it in.
 depends=$(dpkg-deb -f "$deb" Depends)
 depends_names=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//' | sort | paste -sd' ')
-[ "$depends_names" = "$(grep -v '^#' "$repo/packaging/deb/runtime-packages" | sort | paste -sd' ')" ] ||
-  fail "Depends names $depends_names, where packaging/deb/runtime-packages names $(grep -v '^#' "$repo/packaging/deb/runtime-packages" | paste -sd' ')"
+runtime=$(grep -v '^#' "$repo/packaging/deb/runtime-packages")
+allocator=$("$repo/readers/handed" "$build" allocator)
+case "$allocator" in
+  linked-in) ;;
+  shared) runtime+=$'\n'$(tr ' ' '\n' <<<"$depends_names" | grep -x 'libmimalloc[0-9.]*' || echo "a libmimalloc package") ;;
+  *) fail "the build hands over no allocator it linked (\"$allocator\")" ;;
+esac
+[ "$depends_names" = "$(sort <<<"$runtime" | paste -sd' ')" ] ||
+  fail "Depends names $depends_names, where packaging/deb/runtime-packages names $(grep -v '^#' "$repo/packaging/deb/runtime-packages" | paste -sd' ') and the build links mimalloc $allocator"
 
 # The dbgsym package's documentation is the main package's, as in Debian's own dbgsym packages.
 [ "$(readlink "$scratch/dbgsym/usr/share/doc/tarsel-probe-dbgsym")" = tarsel-probe ] ||
