@@ -67,7 +67,7 @@ done
 # A signed release stopped while it signs: GnuPG's home, with the secret key, is gone and its agent
 # stopped, and nothing signed reaches dist/: the signatures, the key, the repositories and the
 # inline-signed .dsc are removed, the unsigned files kept.
-if command -v gpg >/dev/null; then
+if command -v gpg >/dev/null && command -v gpg-agent >/dev/null; then
   cat >"$scratch/signing-release" <<'SH'
 source "$1/steps/common.sh"
 source "$1/steps/signing.sh"
@@ -99,7 +99,7 @@ SH
   [ "$left" = "tarsel-probe_1_amd64.deb tarsel_probe-1.tar.gz" ] || fail "a signing release stopped by SIGTERM left in dist/: $left"
   signed_stop="; a signing one, no key, agent or signed file"
 else
-  signed_stop="; a signing one: skipped, no gpg here"
+  signed_stop="; a signing one: skipped, no gpg and gpg-agent here (the release installs both)"
 fi
 
 if [ "$(id -u)" -ne 0 ]; then
@@ -107,9 +107,12 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "skipped: only root may take dpkg's locks, which the rest is about"
   exit 77
 fi
+# Each holder waits for an apt or dpkg run outside the test (a machine's own upgrades) as apt
+# waits, within the test's time limit.
+wait_for=240
 # Another apt run and a dpkg run start while the holder's command runs; both are kept out, and
 # nothing is installed (dpkg --configure -a and apt-get check stop at the lock).
-held=$(python3 "$steps/hold-dpkg" 30 bash -c '
+held=$(python3 "$steps/hold-dpkg" "$wait_for" bash -c '
   apt-get -o DPkg::Lock::Timeout=2 check >/dev/null 2>&1 & apt=$!
   dpkg --configure -a >/dev/null 2>&1; echo "dpkg $?"
   wait "$apt"; echo "apt $?"') || fail "hold-dpkg failed: $held"
@@ -123,7 +126,7 @@ for path in ("/var/lib/dpkg/lock-frontend", "/var/lib/dpkg/lock"):
     fcntl.lockf(os.open(path, os.O_RDWR), fcntl.LOCK_EX | fcntl.LOCK_NB)' ||
   fail "dpkg's locks are still held once the holder ended"
 # A second holder waits for the first, saying so, and gives up at its time limit.
-python3 "$steps/hold-dpkg" 30 sleep 3 &
+python3 "$steps/hold-dpkg" "$wait_for" sleep 3 &
 first=$!
 sleep 1
 status=0
@@ -141,7 +144,7 @@ if unshare --pid --fork --kill-child=KILL --mount-proc true 2>/dev/null; then
   for signal in INT:130 TERM:143 HUP:129; do
     number=$((number + 1)) marker="$scratch/trapped-${signal%:*}"
     python3 -c 'import os, signal, sys; signal.signal(signal.SIGINT, signal.SIG_DFL); os.execvp("python3", ["python3"] + sys.argv[1:])' \
-      "$steps/hold-dpkg" 30 unshare --pid --fork --kill-child=KILL --mount-proc bash -c '
+      "$steps/hold-dpkg" "$wait_for" unshare --pid --fork --kill-child=KILL --mount-proc bash -c '
         source "$1/steps/common.sh"; stop_on_signals; trap "echo trapped >$2" EXIT
         sleep "$3" & : >"$2.ready"; wait' _ "$repo" "$marker" "$number" &
     holder=$!
