@@ -7,7 +7,7 @@
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$repo/steps/signing.sh"
-for tool in gpg gpgv sqv; do
+for tool in gpg gpg-agent gpgv sqv; do
   command -v "$tool" >/dev/null || { echo "skipped: no $tool here (the test command installs it)"; exit 77; }
 done
 work=$(mktemp -d)
