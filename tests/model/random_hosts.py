@@ -18,6 +18,15 @@ SIGNALS = (signal.SIGTERM, signal.SIGKILL, signal.SIGHUP, signal.SIGUSR1)
 NOT_FOUND = Answer(b"", End(False, 127))
 
 
+# Each lead byte's first and last values and the code points on either side of each length's
+# edge: U+007F/0080, U+07FF/0800, U+FFFF/10000, U+10FFFF and past it, the surrogates' edges, and
+# the overlong forms of each edge.
+BOUNDARIES = (b"\x7f", b"\x80", b"\xbf", b"\xc0\x80", b"\xc1\xbf", b"\xc2\x80", b"\xdf\xbf", b"\xe0\x80\x80",
+              b"\xe0\x9f\xbf", b"\xe0\xa0\x80", b"\xed\x9f\xbf", b"\xed\xa0\x80", b"\xed\xbf\xbf", b"\xee\x80\x80",
+              b"\xef\xbf\xbf", b"\xf0\x80\x80\x80", b"\xf0\x8f\xbf\xbf", b"\xf0\x90\x80\x80", b"\xf4\x8f\xbf\xbf",
+              b"\xf4\x90\x80\x80", b"\xf7\xbf\xbf\xbf", b"\xf8\x88\x80\x80", b"\xff")
+
+
 def encode_code_point(c):
     """UTF-8 of any value up to 0x1FFFFF, surrogates too, as a careless encoder writes it."""
     if c < 0x80:
@@ -35,7 +44,7 @@ def word(rng):
 
 def piece(rng, name):
     """One run of bytes of some kind."""
-    kind = rng.randrange(16)
+    kind = rng.randrange(17)
     if kind == 0:
         return name.encode()
     if kind == 1:
@@ -60,6 +69,8 @@ def piece(rng, name):
         return rng.choice((b"a", b"b")) * rng.choice((rng.randint(1000, 1100), rng.randint(2040, 2060), rng.randint(4090, 5000)))
     if kind == 11:  # a NUL or a character across a chunk's end
         return b"x" * rng.randint(1018, 1024) + rng.choice((b"\0tail", "€".encode(), "😀".encode(), b"\n"))
+    if kind == 12:  # a boundary of the decoder or the encoder, where an off-by-one shows
+        return rng.choice(BOUNDARIES)
     return rng.choice((b"1.0.25", b"v20.11.0", b"wasmtime 17.0.0", b"deno 1.40.0\nv8 12.1\r\ntypescript 5.3.3"))
 
 
