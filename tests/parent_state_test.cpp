@@ -437,6 +437,29 @@ TEST_F(ParentState, NoCommandCanStart) {
   SKIP_ROWS_NOT_RUN();
 }
 
+// Every command complains on its standard error, found or not: nothing of it reaches the user's,
+// also with two descriptors free, where popen runs with the process's own standard error (the
+// quiet start has no descriptor to keep it in) and each command line's own redirection alone
+// keeps the complaints away.
+TEST_F(ParentState, ComplaintsNeverReachTheTerminal) {
+  const std::string which = "echo 'which: complains' >&2\n[ -x \"" + fakes.dir() + "/$1\" ] || exit 1\necho \"" +
+                            fakes.dir() + "/$1\"";
+  fakes.add_program("which", which);
+  fakes.add_program("moon", "echo 'moon: complains' >&2; echo 'moon 0.1.20240101'");
+  fakes.add_program("wasmtime", "echo 'wasmtime: complains' >&2; echo 'wasmtime 17.0.0'");
+  fakes.add_program("node", "echo 'node: complains' >&2; echo v20.11.0");
+  const std::string report = clean_report();
+  const Row rows[] = {
+      {"every descriptor free", {}, Outcome::SameReport},
+      {"two free descriptors", {"--free-fds=2"}, Outcome::SameReport},
+  };
+  for (const Row& row : rows) {
+    const ProcessResult r = run(row.state);
+    if (!not_set_up(row.name, r)) check(row, r, report);
+  }
+  SKIP_ROWS_NOT_RUN();
+}
+
 // A full table leaves not even /dev/null to open: that is no fault of /dev/null's. Only the
 // static binary gets that far: the loader must open the C library first, and so must qemu the
 // binary.
