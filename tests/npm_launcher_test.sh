@@ -30,13 +30,15 @@ command -v node >/dev/null || have_node=
 
 # A platform package whose program says it ran and with what, each argument bracketed;
 # FAKE_STATUS is its exit status, FAKE_SIGNAL a signal it sends itself, FAKE_READY a file it
-# writes its pid to before it waits for SIGTERM.
+# writes its pid to before it waits for SIGTERM, SIGINT or SIGHUP.
 platform() {
   mkdir -p "$1/@tarsel-probe/linux-$2/bin"
   cat >"$1/@tarsel-probe/linux-$2/bin/tarsel_probe" <<SH
 #!/bin/sh
 if [ -n "\${FAKE_READY:-}" ]; then
   trap 'echo "TERM reached linux-$2" >"\$FAKE_READY.got"; exit 143' TERM
+  trap 'echo "INT reached linux-$2" >"\$FAKE_READY.got"; exit 130' INT
+  trap 'echo "HUP reached linux-$2" >"\$FAKE_READY.got"; exit 129' HUP
   echo \$\$ >"\$FAKE_READY.pid" && mv "\$FAKE_READY.pid" "\$FAKE_READY"
   while :; do sleep 0.05; done
 fi
@@ -144,20 +146,25 @@ fi
 # its number.
 FAKE_STATUS=3 both "the program's exit status" 3 "ran linux-$cpu:" "$work/own/node_modules/.bin/tarsel_probe"
 FAKE_SIGNAL=PIPE both "the program ended by SIGPIPE" 141 "" "$work/own/node_modules/.bin/tarsel_probe"
-if [ -n "$have_node" ]; then
-  ready="$work/ready"
-  FAKE_READY=$ready node "$work/own/node_modules/.bin/tarsel_probe" &
+# Each signal a user or a terminal sends node reaches the program, and node ends as it did. Node
+# starts as from a terminal, with SIGINT at its default, which a shell's & would set to ignored.
+for signal in TERM:143 INT:130 HUP:129; do
+  name=${signal%:*} want=${signal#*:}
+  if [ -z "$have_node" ]; then skip "SIG$name to node: no node here"; continue; fi
+  ready="$work/ready-$name"
+  FAKE_READY=$ready python3 -c 'import os, signal, sys; signal.signal(signal.SIGINT, signal.SIG_DFL); os.execvp("node", ["node"] + sys.argv[1:])' \
+    "$work/own/node_modules/.bin/tarsel_probe" &
   node_pid=$!
   for _ in $(seq 200); do [ -f "$ready" ] && break; sleep 0.05; done
-  kill -TERM "$node_pid" 2>/dev/null || true
+  kill -s "$name" "$node_pid" 2>/dev/null || true
   status=0
+  timeout 20 tail --pid="$node_pid" -f /dev/null || true
   wait "$node_pid" || status=$?
-  if [ "$status" -eq 143 ] && [ -f "$ready.got" ]; then pass "SIGTERM to node reaches the program"
-  else fail "SIGTERM to node: node's status $status, the program $( [ -f "$ready.got" ] && echo got it || echo never got it)"; fi
-  kill -KILL "$(cat "$ready" 2>/dev/null)" 2>/dev/null || true
-else
-  skip "SIGTERM to node: no node here"
-fi
+  got=$(cat "$ready.got" 2>/dev/null || echo "nothing")
+  if [ "$status" -eq "$want" ] && [ "$got" = "$name reached linux-$cpu" ]; then pass "SIG$name to node reaches the program"
+  else fail "SIG$name to node: node's status $status, the program got: $got"; fi
+  kill -KILL "$(cat "$ready" 2>/dev/null)" "$node_pid" 2>/dev/null || true
+done
 
 # A signal the program dies of is the command's own death, seen as its parent sees it: the shell
 # half is the program (exec), the node half dies of the same signal.
@@ -206,14 +213,20 @@ const os = require("os");
 os.machine = () => process.env.FAKE_MACHINE;
 Object.defineProperty(process, "arch", { value: process.env.FAKE_ARCH });
 if (process.env.FAKE_ENDIANNESS) os.endianness = () => process.env.FAKE_ENDIANNESS;
+if (process.env.FAKE_SYSTEM) {
+  os.type = () => process.env.FAKE_SYSTEM;
+  Object.defineProperty(process, "platform", { value: process.env.FAKE_SYSTEM.toLowerCase() });
+}
 JS
-# as-machine MACHINE ARCH ENDIANNESS RUNNER COMMAND...: COMMAND on the faked machine.
+# as-machine MACHINE ARCH ENDIANNESS RUNNER COMMAND...: COMMAND on the faked machine, of the
+# system FAKE_SYSTEM names (Linux where unset).
 cat >"$work/as-machine" <<'SH'
 #!/usr/bin/env bash
-machine=$1 arch=$2 endianness=$3 runner=$4 fakes=$FAKES/uname-$1
+machine=$1 arch=$2 endianness=$3 runner=$4 system=${FAKE_SYSTEM:-Linux}
+fakes=$FAKES/uname-$system-$1
 shift 4
 mkdir -p "$fakes"
-printf '#!/bin/sh\ncase $1 in -m) echo %s ;; -s) echo Linux ;; esac\n' "$machine" >"$fakes/uname"
+printf '#!/bin/sh\ncase $1 in -m) echo %s ;; -s) echo %s ;; esac\n' "$machine" "$system" >"$fakes/uname"
 chmod +x "$fakes/uname"
 echo "$machine" >"$fakes/arch"
 if [ "$runner" = node ]; then
@@ -236,6 +249,28 @@ for arch in "${release_archs[@]}"; do
     [ "$runner" = sh ] || [ -n "$have_node" ] || { skip "$row_machine (node): no node here"; continue; }
     expect "on $row_machine, linux-$row_cpu ($runner)" 0 "ran linux-$row_cpu:" \
       "$work/as-machine" "$row_machine" "$row_cpu" "" "$runner" "$work/machine-$row_cpu/node_modules/.bin/tarsel_probe"
+  done
+done
+# Each pair of processors one kernel runs the programs of: the 64-bit machine with only the
+# 32-bit package installed runs it.
+for pair in "x86_64 x64 ia32" "aarch64 arm64 arm"; do
+  read -r row_machine row_cpu narrow <<<"$pair"
+  project "$work/pair-$row_cpu" "$narrow"
+  for runner in sh node; do
+    [ "$runner" = sh ] || [ -n "$have_node" ] || { skip "$row_machine, linux-$narrow alone (node): no node here"; continue; }
+    expect "on $row_machine, linux-$narrow alone ($runner)" 0 "ran linux-$narrow:" \
+      "$work/as-machine" "$row_machine" "$row_cpu" "" "$runner" "$work/pair-$row_cpu/node_modules/.bin/tarsel_probe"
+  done
+done
+# Another system, on every processor a row serves, with nothing installed: unserved, in one line.
+project "$work/elsewhere"
+for arch in "${release_archs[@]}"; do
+  row_cpu=$(architecture_field "$arch" npm) row_machine=$(architecture_field "$arch" uname)
+  for runner in sh node; do
+    [ "$runner" = sh ] || [ -n "$have_node" ] || { skip "Darwin $row_machine (node): no node here"; continue; }
+    FAKE_SYSTEM=Darwin expect "Darwin $row_machine: unserved ($runner)" 1 \
+      "tarsel_probe: this machine (Darwin $row_machine) is not one the npm packages serve, $sources_line" \
+      "$work/as-machine" "$row_machine" "$row_cpu" "" "$runner" "$work/elsewhere/node_modules/.bin/tarsel_probe"
   done
 done
 for row in "armv6l arm LE" "i586 ia32 LE" "ppc64 ppc64 BE" "riscv64 riscv64 LE"; do
@@ -286,13 +321,16 @@ for shell in "sh -e" "bash -eu" "mksh -e" "busybox sh -eu" "zsh" "yash -e"; do
   expect "$shell, the package missing" 1 "$missing" "$@" "$work/none/node_modules/.bin/tarsel_probe"
 done
 
-# A user's chain of links, one name holding " -> ", whatever GNU ls is told of quoting.
-mkdir -p "$work/links/a" "$work/links/b"
+# A user's chain of links, one name holding " -> ", whatever GNU ls is told of quoting, and one
+# in a folder whose name a pattern would take for a set of characters.
+mkdir -p "$work/links/a" "$work/links/b" "$work/links/[x]"
 ln -s "$work/own/node_modules/.bin/tarsel_probe" "$work/links/a/probe"
 ln -s ../a/probe "$work/links/b/x -> y"
 for style in literal c shell-always locale escape; do
   QUOTING_STYLE=$style expect "a chain of links, QUOTING_STYLE=$style" 0 "ran linux-$cpu:" "$work/links/b/x -> y"
 done
+ln -s ../a/probe "$work/links/[x]/probe"
+expect "a link in a folder named [x]" 0 "ran linux-$cpu:" "$work/links/[x]/probe"
 
 # The program the kernel refuses: its execute bit lost, or node_modules mounted noexec.
 project "$work/modes" "$cpu"
