@@ -340,6 +340,24 @@ both "the program without its execute bit" 1 \
   "tarsel_probe: the program $program is not executable, as a package unpacked without its files' modes leaves it: install tarsel_probe again, or run chmod +x $program" \
   "$work/modes/node_modules/.bin/tarsel_probe"
 
+# A program the kernel refuses to run: this machine's package holding an ELF file of a machine
+# no kernel runs, or no program at all (a download cut short). Node's spawn would hand the file
+# to the shell as a script; the node half says so in one line. The shell half's exec fails in
+# the shell's own words.
+if [ -n "$have_node" ]; then
+  for fixture in "another machine's program:\\x7fELF\\x02\\x01\\x01\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x02\\x00\\xef\\xbe\\x01\\x00\\x00\\x00" \
+    "a file cut short:\\x7fEL"; do
+    project "$work/refused" "$cpu"
+    printf "${fixture#*:}" >"$work/refused/node_modules/@tarsel-probe/linux-$cpu/bin/tarsel_probe"
+    expect "${fixture%%:*} in linux-$cpu (node)" 1 \
+      "tarsel_probe: the package installed here, @tarsel-probe/linux-$cpu, holds a program this machine (Linux $(uname -m)) cannot run: install tarsel_probe again on this machine" \
+      node "$work/refused/node_modules/.bin/tarsel_probe"
+    rm -rf "$work/refused"
+  done
+else
+  skip "a program the kernel refuses (node): no node here"
+fi
+
 # The rows that mount run in a mount namespace of their own, where one can be made.
 if [ -n "$namespaces" ]; then
   mkdir "$work/noexec"

@@ -46,6 +46,16 @@ fi
 elf_kind() { readelf -h "$1" | sed -n 's/^ *\(Class\|Data\|Machine\): *//p' | paste -sd' '; }
 actual=$(elf_kind "$scratch/root/usr/bin/tarsel_probe") expected_kind=$(elf_kind "$reference")
 [ "$actual" = "$expected_kind" ] || fail "packaged binary is $actual, but $arch's C library is $expected_kind"
+# The table's ELF identity of the architecture, which the npm launcher checks a program by, is
+# this binary's own.
+elf=$(python3 -c '
+import struct, sys
+head = open(sys.argv[1], "rb").read(20)
+order = {1: "LE", 2: "BE"}[head[5]]
+machine = struct.unpack({"LE": "<H", "BE": ">H"}[order], head[18:20])[0]
+print(f"{32 * head[4]}/{order}/{machine}")' "$scratch/root/usr/bin/tarsel_probe")
+repo_table=$(repo=$repo; source "$repo/readers/architectures.sh"; architecture_field "$arch" elf)
+[ "$elf" = "$repo_table" ] || fail "cmake/architectures.tsv gives $arch's programs as $repo_table, the packaged binary is $elf"
 
 # The dbgsym package holds the debug file of this very binary, under paths its md5sums can check.
 build_id=$(readelf -n "$scratch/root/usr/bin/tarsel_probe" | sed -n 's/^ *Build ID: *//p')
