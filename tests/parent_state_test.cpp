@@ -557,6 +557,10 @@ TEST_F(ParentState, ShellThatRunsNothing) {
   }
   std::ofstream(fakes.dir() + "/dies") << "#!/bin/bash\nkill -SEGV $$\n";
   fakes.set_mode("dies", 0755);
+  // Runs each command with bash (dash is what /bin/sh was), but ends the shell's own look-up
+  // (command -v) with 2: no answer.
+  std::ofstream(fakes.dir() + "/look-up-fails") << "#!/bin/bash\ncase $2 in *'command -v'*) exit 2 ;; esac\nexec /bin/bash \"$@\"\n";
+  fakes.set_mode("look-up-fails", 0755);
   const std::string shell_line = "tarsel_probe: cannot run commands: /bin/sh: ";
   for (const bool with_which : {true, false}) {
     if (!with_which) fakes.remove("which");
@@ -571,6 +575,13 @@ TEST_F(ParentState, ShellThatRunsNothing) {
         {"shell killed", {"--shell=" + fakes.dir() + "/dies"}, Outcome::OneLineError,
          shell_line + "killed by signal 11 (" + sigdescr_np(SIGSEGV) + ")"},
     };
+    // Without a which, the shell's own look-up ending otherwise than 0 or 1 is no answer either.
+    if (!with_which) {
+      const ProcessResult r = run({"--shell=" + fakes.dir() + "/look-up-fails"});
+      if (!not_set_up("shell's look-up exits 2, no which", r)) {
+        check({"shell's look-up exits 2, no which", {}, Outcome::OneLineError, shell_line + "exit status 2"}, r, "");
+      }
+    }
     for (const Row& row : rows) {
       const std::string name = row.name + (with_which ? ", which" : ", no which");
       const ProcessResult r = run(row.state);
