@@ -370,8 +370,13 @@ if [ -n "$namespaces" ]; then
       'mount -t tmpfs -o noexec tmpfs "$1" && cp -a "$2/." "$1/" && exec "$3" "$1/node_modules/tarsel_probe/bin/tarsel_probe"' \
       bash "$work/noexec" "$work/noexec-source" "$runner"
   done
+  # A machine that cannot name its processor (no uname on PATH, the kernel's name unreadable)
+  # runs the one package there is.
+  expect "no uname and no kernel's name: the package there (sh)" 0 "ran linux-$cpu:" unshare -m -- bash -c \
+    'mount --bind /dev/null /proc/sys/kernel/arch && PATH=$1 exec /bin/sh "$2"' bash "$work/no-ls" "$work/own/node_modules/.bin/tarsel_probe"
 else
   skip "node_modules mounted noexec: no mount namespace here (root and unshare -m)"
+  skip "no uname and no kernel's name (sh): no mount namespace here (root and unshare -m)"
 fi
 
 # Another processor's package runs through its registered qemu only, the handler enabled. A
