@@ -242,36 +242,36 @@ namespaces=yes
 [ "$(id -u)" -eq 0 ] && unshare -m true 2>/dev/null || namespaces=
 export FAKES=$work NAMESPACES=$namespaces
 sources_line=$(sed -n 's/^unserved="is not one the npm packages serve, \(.*\)"$/\1/p' "$launcher")
+# on_machine NAME STATUS OUTPUT MACHINE ARCH COMMAND: expect, from each half, on the faked
+# machine.
+on_machine() {
+  local name=$1 status=$2 want=$3 machine=$4 arch=$5 command=$6 runner
+  for runner in sh node; do
+    [ "$runner" = sh ] || [ -n "$have_node" ] || { skip "$name (node): no node here"; continue; }
+    expect "$name ($runner)" "$status" "$want" "$work/as-machine" "$machine" "$arch" "" "$runner" "$command"
+  done
+}
 for arch in "${release_archs[@]}"; do
   row_cpu=$(architecture_field "$arch" npm) row_machine=$(architecture_field "$arch" uname)
   project "$work/machine-$row_cpu" "$row_cpu"
-  for runner in sh node; do
-    [ "$runner" = sh ] || [ -n "$have_node" ] || { skip "$row_machine (node): no node here"; continue; }
-    expect "on $row_machine, linux-$row_cpu ($runner)" 0 "ran linux-$row_cpu:" \
-      "$work/as-machine" "$row_machine" "$row_cpu" "" "$runner" "$work/machine-$row_cpu/node_modules/.bin/tarsel_probe"
-  done
+  on_machine "on $row_machine, linux-$row_cpu" 0 "ran linux-$row_cpu:" "$row_machine" "$row_cpu" \
+    "$work/machine-$row_cpu/node_modules/.bin/tarsel_probe"
 done
 # Each pair of processors one kernel runs the programs of: the 64-bit machine with only the
 # 32-bit package installed runs it.
 for pair in "x86_64 x64 ia32" "aarch64 arm64 arm"; do
   read -r row_machine row_cpu narrow <<<"$pair"
   project "$work/pair-$row_cpu" "$narrow"
-  for runner in sh node; do
-    [ "$runner" = sh ] || [ -n "$have_node" ] || { skip "$row_machine, linux-$narrow alone (node): no node here"; continue; }
-    expect "on $row_machine, linux-$narrow alone ($runner)" 0 "ran linux-$narrow:" \
-      "$work/as-machine" "$row_machine" "$row_cpu" "" "$runner" "$work/pair-$row_cpu/node_modules/.bin/tarsel_probe"
-  done
+  on_machine "on $row_machine, linux-$narrow alone" 0 "ran linux-$narrow:" "$row_machine" "$row_cpu" \
+    "$work/pair-$row_cpu/node_modules/.bin/tarsel_probe"
 done
 # Another system, on every processor a row serves, with nothing installed: unserved, in one line.
 project "$work/elsewhere"
 for arch in "${release_archs[@]}"; do
   row_cpu=$(architecture_field "$arch" npm) row_machine=$(architecture_field "$arch" uname)
-  for runner in sh node; do
-    [ "$runner" = sh ] || [ -n "$have_node" ] || { skip "Darwin $row_machine (node): no node here"; continue; }
-    FAKE_SYSTEM=Darwin expect "Darwin $row_machine: unserved ($runner)" 1 \
-      "tarsel_probe: this machine (Darwin $row_machine) is not one the npm packages serve, $sources_line" \
-      "$work/as-machine" "$row_machine" "$row_cpu" "" "$runner" "$work/elsewhere/node_modules/.bin/tarsel_probe"
-  done
+  FAKE_SYSTEM=Darwin on_machine "Darwin $row_machine: unserved" 1 \
+    "tarsel_probe: this machine (Darwin $row_machine) is not one the npm packages serve, $sources_line" \
+    "$row_machine" "$row_cpu" "$work/elsewhere/node_modules/.bin/tarsel_probe"
 done
 for row in "armv6l arm LE" "i586 ia32 LE" "ppc64 ppc64 BE" "riscv64 riscv64 LE"; do
   read -r row_machine row_cpu endianness <<<"$row"
