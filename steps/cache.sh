@@ -22,7 +22,7 @@ cache_dir() {
 # meanwhile waits and then takes the one made. What a failed, stopped or killed maker left is
 # removed.
 kept_file() {
-  local file=$1 days=$2 new status=0
+  local file=$1 days=$2
   shift 2
   mkdir -p "$(dirname "$file")"
   (
@@ -37,8 +37,7 @@ kept_file() {
     trap 'rm -rf "$new"' EXIT
     "$@" "$new" || exit
     mv "$new" "$file"
-  ) || status=$?
-  return "$status"
+  )
 }
 
 # fetch_into DIR COMMAND...: COMMAND, which downloads into the current folder, run in a new

@@ -54,8 +54,8 @@ head = open(sys.argv[1], "rb").read(20)
 order = {1: "LE", 2: "BE"}[head[5]]
 machine = struct.unpack({"LE": "<H", "BE": ">H"}[order], head[18:20])[0]
 print(f"{32 * head[4]}/{order}/{machine}")' "$scratch/root/usr/bin/tarsel_probe")
-repo_table=$(repo=$repo; source "$repo/readers/architectures.sh"; architecture_field "$arch" elf)
-[ "$elf" = "$repo_table" ] || fail "cmake/architectures.tsv gives $arch's programs as $repo_table, the packaged binary is $elf"
+table_elf=$(source "$repo/readers/architectures.sh"; architecture_field "$arch" elf)
+[ "$elf" = "$table_elf" ] || fail "cmake/architectures.tsv gives $arch's programs as $table_elf, the packaged binary is $elf"
 
 # The dbgsym package holds the debug file of this very binary, under paths its md5sums can check.
 build_id=$(readelf -n "$scratch/root/usr/bin/tarsel_probe" | sed -n 's/^ *Build ID: *//p')
@@ -72,13 +72,14 @@ depends=$(dpkg-deb -f "$deb" Depends)
 depends_names=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//' | sort | paste -sd' ')
 runtime=$(grep -v '^#' "$repo/packaging/deb/runtime-packages")
 allocator=$("$repo/readers/handed" "$build" allocator)
+wanted=$runtime
 case "$allocator" in
   linked-in) ;;
-  shared) runtime+=$'\n'$(tr ' ' '\n' <<<"$depends_names" | grep -x 'libmimalloc[0-9.]*' || echo "a libmimalloc package") ;;
+  shared) wanted+=$'\n'$(tr ' ' '\n' <<<"$depends_names" | grep -x 'libmimalloc[0-9.]*' || echo "a libmimalloc package") ;;
   *) fail "the build hands over no allocator it linked (\"$allocator\")" ;;
 esac
-[ "$depends_names" = "$(sort <<<"$runtime" | paste -sd' ')" ] ||
-  fail "Depends names $depends_names, where packaging/deb/runtime-packages names $(grep -v '^#' "$repo/packaging/deb/runtime-packages" | paste -sd' ') and the build links mimalloc $allocator"
+[ "$depends_names" = "$(sort <<<"$wanted" | paste -sd' ')" ] ||
+  fail "Depends names $depends_names, where packaging/deb/runtime-packages names $(paste -sd' ' <<<"$runtime") and the build links mimalloc $allocator"
 
 # The dbgsym package's documentation is the main package's, as in Debian's own dbgsym packages.
 [ "$(readlink "$scratch/dbgsym/usr/share/doc/tarsel-probe-dbgsym")" = tarsel-probe ] ||
