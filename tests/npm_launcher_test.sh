@@ -313,7 +313,7 @@ done
 
 # The shell's part under -e and -u, and zsh given the file.
 missing=$("$work/none/node_modules/.bin/tarsel_probe" 2>&1 || true)
-for shell in "sh -e" "bash -eu" "mksh -e" "busybox sh -eu" "zsh" "yash -e"; do
+for shell in "sh -e" "bash -eu" "mksh -e" "${busybox:-busybox} sh -eu" "zsh" "yash -e"; do
   set -- $shell
   if ! command -v "$1" >/dev/null; then skip "$shell: not installed"; continue; fi
   expect "$shell, the package there" 0 "ran linux-$cpu:[x]" "$@" "$work/own/node_modules/tarsel_probe/bin/tarsel_probe" x
@@ -341,21 +341,52 @@ both "the program without its execute bit" 1 \
   "$work/modes/node_modules/.bin/tarsel_probe"
 
 # A program the kernel refuses to run: this machine's package holding an ELF file of a machine
-# no kernel runs, or no program at all (a download cut short). Node's spawn would hand the file
-# to the shell as a script; the node half says so in one line. The shell half's exec fails in
-# the shell's own words.
-if [ -n "$have_node" ]; then
-  for fixture in "another machine's program:\\x7fELF\\x02\\x01\\x01\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x02\\x00\\xef\\xbe\\x01\\x00\\x00\\x00" \
-    "a file cut short:\\x7fEL"; do
-    project "$work/refused" "$cpu"
-    printf "${fixture#*:}" >"$work/refused/node_modules/@tarsel-probe/linux-$cpu/bin/tarsel_probe"
-    expect "${fixture%%:*} in linux-$cpu (node)" 1 \
-      "tarsel_probe: the package installed here, @tarsel-probe/linux-$cpu, holds a program this machine (Linux $(uname -m)) cannot run: install tarsel_probe again on this machine" \
-      node "$work/refused/node_modules/.bin/tarsel_probe"
-    rm -rf "$work/refused"
+# no kernel runs, of the other byte order or class, or no program at all (a download cut short).
+# Node's spawn would hand the file to the shell as a script, and the shell's exec would fail in
+# its own words (or run it as a script); each half says so in one line instead.
+# elf CLASS ORDER MACHINE: printf's escapes for the first bytes of an ELF program (an
+# executable, version 1, the GNU/Linux ABI), MACHINE the machine's two bytes as escapes.
+elf() { echo "\\x7fELF\\x0$1\\x0$2\\x01\\x03\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x03\\x00$3\\x01\\x00\\x00\\x00\\x0a"; }
+IFS=/ read -r own_bits own_order _ <<<"$(architecture_field "$(dpkg --print-architecture)" elf)"
+own_class=$((own_bits / 32)) own_data=1 other_data=2
+[ "$own_order" = LE ] || own_data=2 other_data=1
+fixtures=("another machine's program:$(elf "$own_class" "$own_data" '\xef\xbe')"
+  "a program of the other byte order:$(elf "$own_class" "$other_data" '\x16\x16')"
+  "a file cut short:\\x7fEL" "no program at all:root:x:0:0::/root:/bin/sh\\n")
+[ "$own_class" -eq 1 ] || fixtures+=("a 32-bit program:$(elf 1 "$own_data" '\x03\x03')")
+for fixture in "${fixtures[@]}"; do
+  project "$work/refused" "$cpu"
+  printf "${fixture#*:}" >"$work/refused/node_modules/@tarsel-probe/linux-$cpu/bin/tarsel_probe"
+  both "${fixture%%:*} in linux-$cpu" 1 \
+    "tarsel_probe: the package installed here, @tarsel-probe/linux-$cpu, holds a program this machine (Linux $(uname -m)) cannot run: install tarsel_probe again on this machine" \
+    "$work/refused/node_modules/.bin/tarsel_probe"
+  rm -rf "$work/refused"
+done
+# Where a 64-bit kernel would run the 32-bit package, a 64-bit program in it is refused.
+for pair in "x86_64 x64 ia32" "aarch64 arm64 arm"; do
+  read -r row_machine row_cpu narrow <<<"$pair"
+  project "$work/narrow-$row_cpu" "$narrow"
+  printf "$(elf 2 1 '\xb7\x00')" >"$work/narrow-$row_cpu/node_modules/@tarsel-probe/linux-$narrow/bin/tarsel_probe"
+  on_machine "on $row_machine, a 64-bit program in linux-$narrow" 1 \
+    "tarsel_probe: the package installed here, @tarsel-probe/linux-$narrow, holds a program this machine (Linux $row_machine) cannot run: install tarsel_probe again on this machine" \
+    "$row_machine" "$row_cpu" "$work/narrow-$row_cpu/node_modules/.bin/tarsel_probe"
+done
+# This machine's own program, as built, runs from each half, under each shell and locale.
+if [ -n "${TARSEL_STATIC_BINARY:-}" ] && [ -x "$TARSEL_STATIC_BINARY" ]; then
+  project "$work/real" "$cpu"
+  cp "$TARSEL_STATIC_BINARY" "$work/real/node_modules/@tarsel-probe/linux-$cpu/bin/tarsel_probe"
+  want=$("$TARSEL_STATIC_BINARY" 2>&1 | head -1)
+  for runner in "sh" "bash" "mksh" "${busybox:-busybox} sh" "zsh" "yash" "node"; do
+    set -- $runner
+    if ! command -v "$1" >/dev/null; then skip "the release's own program under $runner: not installed"; continue; fi
+    for locale in C C.UTF-8; do
+      got=$(LC_ALL=$locale timeout 20 "$@" "$work/real/node_modules/.bin/tarsel_probe" 2>&1 | head -1)
+      if [ -n "$want" ] && [ "$got" = "$want" ]; then pass "the release's own program under $runner, LC_ALL=$locale"
+      else fail "the release's own program under $runner, LC_ALL=$locale: $got"; fi
+    done
   done
 else
-  skip "a program the kernel refuses (node): no node here"
+  skip "the release's own program under each shell: TARSEL_STATIC_BINARY names no program of this machine"
 fi
 
 # The rows that mount run in a mount namespace of their own, where one can be made.
