@@ -62,6 +62,10 @@ ensure_packages() {
     is_installed "$pkg" || missing+=("$pkg")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
+  if [ -n "${TARSEL_NO_INSTALLS:-}" ]; then
+    echo "not installed: ${missing[*]}, which nothing may install here ($TARSEL_NO_INSTALLS): install it first" >&2
+    exit 1
+  fi
   echo "installing: ${missing[*]}" >&2
   apt_update
   local simulation

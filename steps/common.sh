@@ -85,6 +85,13 @@ stop_on_signals() {
     trap "trap - ${signal%:*}; stop_descendants; exit ${signal#*:}" "${signal%:*}"
   done
 }
+# in_front COMMAND...: COMMAND, waited for as a foreground command is, but so that a signal's
+# trap runs at once (bash runs none while a foreground command runs, and only this process may
+# be sent the signal): the trap stops COMMAND with the rest.
+in_front() {
+  "$@" &
+  wait "$!"
+}
 stop_descendants() {
   local pids
   mapfile -t pids < <(descendants $$)

@@ -33,27 +33,49 @@ take_signing_key() {
 }
 
 # check_signing_key KEY_FILE: whether the release can sign with KEY_FILE's key, tried in a GnuPG
-# home of its own (removed after): one secret key, no passphrase, not revoked, a signing key
-# that is valid now and for publish_days more, and a signature made at the release's time.
+# home of its own in signing_scratch (a folder the caller names, the release's tmpfs as root;
+# mktemp's folder elsewhere), removed after: one secret key, no passphrase, and the key gpg will
+# sign with (the newest of those that may sign now, primary or subkey) not revoked, valid now and
+# for publish_days more, of a strength RELEASE.md asks (RSA and DSA of 3072 bits or more, or an
+# elliptic curve of 256 bits or more), and a signature made at the release's time.
 check_signing_key() {
   local home status=0
-  home=$(mktemp -d) || return
+  if [ -n "${signing_scratch:-}" ]; then
+    home=$(mktemp -d "$signing_scratch/check.XXXXXX") || return
+  else
+    home=$(mktemp -d) || return
+  fi
   (
     signing_home "$home/gnupg" "$1" || exit
     now=$(date +%s) until=$(( $(date +%s) + publish_days * 86400 ))
-    # Each key that can sign, primary or subkey: validity, creation and expiry.
-    keys=$(gpg --batch --with-colons --list-keys "$signing_key" 2>/dev/null | awk -F: '($1 == "pub" || $1 == "sub") && $12 ~ /s/ { print $2, $6, ($7 == "" ? 0 : $7) }')
+    # Each key that may sign, primary or subkey: validity, creation, expiry, algorithm, length,
+    # curve and key ID.
+    keys=$(gpg --batch --with-colons --list-keys "$signing_key" 2>/dev/null |
+      awk -F: '($1 == "pub" || $1 == "sub") && $12 ~ /s/ { print $2, $6, ($7 == "" ? 0 : $7), $4, $3, ($17 == "" ? "-" : $17), $5 }')
     [ -n "$keys" ] || { echo "signing: the key $signing_key has no key that may sign" >&2; exit 1; }
     grep -q -v '^r ' <<<"$keys" || { echo "signing: the key $signing_key is revoked" >&2; exit 1; }
-    # valid_after TIME: whether a key that may sign is neither revoked nor expired at TIME.
-    valid_after() { awk -v t="$1" '$1 != "r" && $1 != "e" && ($3 == 0 || $3 > t) { found = 1 } END { exit !found }' <<<"$keys"; }
-    last_day=$(date -u -d "@$(awk '{ print $3 }' <<<"$keys" | sort -n | tail -n 1)" +%F)
-    if ! valid_after "$now"; then
-      echo "signing: the key $signing_key expired on $last_day" >&2
+    # The one gpg signs with: the newest neither revoked nor expired now.
+    chosen=$(awk -v t="$now" '$1 != "r" && $1 != "e" && ($3 == 0 || $3 > t) && $2 >= m { m = $2; line = $0 } END { print line }' <<<"$keys")
+    if [ -z "$chosen" ]; then
+      echo "signing: the key $signing_key expired on $(date -u -d "@$(awk '{ print $3 }' <<<"$keys" | sort -n | tail -n 1)" +%F)" >&2
       exit 1
     fi
-    if ! valid_after "$until"; then
-      echo "signing: the key $signing_key expires on $last_day, within the $publish_days days a release may take to be published: extend it (gpg --quick-set-expire) and publish its public key again" >&2
+    read -r _ _ expires algorithm length curve id <<<"$chosen"
+    which="the key $signing_key"
+    [ "$id" = "${signing_key: -16}" ] || which="the signing subkey $id of the key $signing_key"
+    if [ "$expires" -ne 0 ] && [ "$expires" -le "$until" ]; then
+      echo "signing: $which expires on $(date -u -d "@$expires" +%F), within the $publish_days days a release may take to be published: extend it (gpg --quick-set-expire, '*' for the subkeys) and publish its public key again" >&2
+      exit 1
+    fi
+    # OpenPGP's algorithm numbers: 1 to 3 RSA, 17 DSA, 18, 19 and 22 elliptic curves.
+    case $algorithm in
+      1 | 2 | 3) kind="$length-bit RSA" strong=$((length >= 3072)) ;;
+      17) kind="$length-bit DSA" strong=$((length >= 3072)) ;;
+      18 | 19 | 22) kind="$length-bit $curve" strong=$((length >= 255)) ;;
+      *) kind="OpenPGP algorithm $algorithm" strong=0 ;;
+    esac
+    if [ "$strong" -eq 0 ]; then
+      echo "signing: $which is $kind, weaker than RELEASE.md asks (RSA of 3072 bits or more, or an elliptic curve of 256 bits)" >&2
       exit 1
     fi
     echo "the release's signature, tried" >"$home/try"
@@ -66,6 +88,7 @@ check_signing_key() {
       exit 1
     fi
   ) || status=$?
+  GNUPGHOME="$home/gnupg" gpgconf --kill all 2>/dev/null || true
   rm -rf "$home"
   return "$status"
 }
@@ -163,11 +186,13 @@ strip_signed() {
   done < <(python3 -B "$repo/readers/release_files.py" signed "$1" "$2")
 }
 
-# signed_release_ended STATUS STAGE DIST KEYS VERSION: a release's EXIT trap (release_ended)
-# where it may sign: GnuPG's homes in KEYS forgotten, and a STAGE left by a release that did not
-# finish stripped of what is signed in it before it becomes DIST. VERSION is empty until known.
+# signed_release_ended STATUS STAGE DIST KEYS VERSION [SIGNED]: a release's EXIT trap
+# (release_ended) where it may sign: GnuPG's homes in KEYS forgotten, what is signed in SIGNED
+# removed, and a STAGE left by a release that did not finish stripped of what is signed in it
+# before it becomes DIST. VERSION is empty until known.
 signed_release_ended() {
   forget_signing_homes "$4"
+  [ -z "${6:-}" ] || [ ! -d "$6" ] || find "$6" -mindepth 1 -delete 2>/dev/null || true
   [ ! -d "$2" ] || [ -z "$5" ] || strip_signed "$2" "$5"
   release_ended "$1" "$2" "$3"
 }

@@ -44,6 +44,15 @@ gpg --batch --quiet --import "$work/revocation.asc" 2>/dev/null
 newer=$(make newer never '' cert)
 gpg --batch --quiet --pinentry-mode loopback --passphrase '' --quick-add-key "$newer" ed25519 sign never 2>/dev/null
 (umask 077 && gpg --batch --armor --export-secret-keys "$newer" >"$work/newer.asc")
+# A primary key that never expires, and the signing subkey gpg signs with (the newer), which
+# expires in ten days: apt refuses the repository once it has.
+short=$(make short never)
+gpg --batch --quiet --pinentry-mode loopback --passphrase '' --quick-add-key "$short" ed25519 sign 10d 2>/dev/null
+(umask 077 && gpg --batch --armor --export-secret-keys "$short" >"$work/short.asc")
+# A key weaker than RELEASE.md asks for.
+gpg --batch --quiet --pinentry-mode loopback --passphrase '' --faked-system-time '20000101T000000!' \
+  --quick-gen-key "weak <weak@invalid>" rsa2048 sign never >/dev/null 2>&1
+(umask 077 && gpg --batch --armor --export-secret-keys "weak@invalid" >"$work/weak.asc")
 other=$(make other never)
 (umask 077 && cat "$work/good.asc" "$work/other.asc" >"$work/two.asc")
 cp "$work/good.asc" "$work/open.asc" && chmod 0644 "$work/open.asc"
@@ -74,6 +83,8 @@ rows=(
   "expired|$work/expired.asc|expired on 2000-06-01"
   "expiring within the publishing time|$work/soon.asc|expires on .*within the $publish_days days"
   "two secret keys|$work/two.asc|must hold one secret key"
+  "a signing subkey expiring within the publishing time|$work/short.asc|the signing subkey [0-9A-F]{16} of the key $short expires on .*within the $publish_days days"
+  "a 2048-bit RSA key|$work/weak.asc|is 2048-bit RSA, weaker than RELEASE.md asks"
 )
 for row in "${rows[@]}"; do
   IFS='|' read -r what value expected <<<"$row"
