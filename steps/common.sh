@@ -85,6 +85,39 @@ stop_on_signals() {
     trap "trap - ${signal%:*}; stop_descendants; exit ${signal#*:}" "${signal%:*}"
   done
 }
+# own_environment SCRIPT ARGS...: SCRIPT ARGS... again, at once, in the release's own
+# environment, where this process does not run in it yet. Of the caller's variables only those
+# the release reads (TARSEL_*, SOURCE_DATE_EPOCH for a given tarball, the home, a proxy and the
+# certificates it is trusted by, git's and npm's settings files) and those its record says of
+# the machine (LC_ALL, LANG, TZ, with the umask) go on; PATH is the system's. Compilers, flags,
+# CMake's, dpkg's and gzip's settings, git's variables: none reaches a build. Those of them that
+# were set are named once.
+own_environment() {
+  [ "${TARSEL_RELEASE_ENVIRONMENT:-}" != "$$" ] || return 0
+  local kept ignored entry name
+  kept=("TARSEL_RELEASE_ENVIRONMENT=$$" PATH=/usr/sbin:/usr/bin:/sbin:/bin) ignored=()
+  while IFS= read -r -d '' entry; do
+    name=${entry%%=*}
+    case $name in
+      TARSEL_RELEASE_ENVIRONMENT | PATH | PWD | OLDPWD | SHLVL | _) ;;
+      HOME | USER | LOGNAME | TERM | TMPDIR | LC_ALL | LANG | TZ | SOURCE_DATE_EPOCH | XDG_RUNTIME_DIR | XDG_CACHE_HOME | \
+        http_proxy | https_proxy | no_proxy | HTTP_PROXY | HTTPS_PROXY | NO_PROXY | SSL_CERT_FILE | SSL_CERT_DIR | \
+        NODE_EXTRA_CA_CERTS | GIT_SSL_CAINFO | GIT_CONFIG_GLOBAL | NPM_CONFIG_USERCONFIG | TARSEL_*)
+        kept+=("$entry") ;;
+      *FLAGS | CC | CXX | CPP | LD | AR | AS | NM | RANLIB | STRIP | OBJCOPY | CMAKE_* | CTEST_* | DEB_* | DPKG_* | GCC_* | \
+        COMPILER_PATH | LIBRARY_PATH | CPATH | C_INCLUDE_PATH | CPLUS_INCLUDE_PATH | LD_* | PKG_CONFIG* | GZIP | XZ_* | \
+        ZSTD_* | QEMU_* | PYTHON* | NODE_* | npm_config_* | NPM_CONFIG_* | GIT_* | GNUPG* | SOURCE_* | CCACHE_* | MAKE*)
+        ignored+=("$name") ;;
+    esac
+  done < <(env -0)
+  [ ${#ignored[@]} -eq 0 ] ||
+    echo "release: the release sets its own environment, without these of the caller's: ${ignored[*]}" >&2
+  # SIGINT and SIGTERM at their defaults, for the script's traps to take: a shell ignores SIGINT in
+  # what it starts with & (and no trap can take a signal ignored on entry). SIGHUP stays as it
+  # came, which nohup ignores on purpose.
+  exec env --default-signal=INT,TERM -i "${kept[@]}" bash "$@"
+}
+
 # in_front COMMAND...: COMMAND, waited for as a foreground command is, but so that a signal's
 # trap runs at once (bash runs none while a foreground command runs, and only this process may
 # be sent the signal): the trap stops COMMAND with the rest.

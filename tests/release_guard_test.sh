@@ -8,7 +8,7 @@
 # lock held meanwhile. release_unfinished (the
 # release's EXIT trap) leaves no build record, SBOM or SHA256SUMS after a failure, and
 # everything after a success; a release stopped by SIGINT, SIGTERM or SIGHUP stops its builds
-# and leaves nothing finished either.
+# and leaves nothing finished either, nor anything signed; the release's own environment.
 source "$(dirname "$0")/../steps/common.sh"
 fail() { echo "FAIL: $*"; exit 1; }
 scratch=$(mktemp -d)
@@ -64,6 +64,45 @@ for signal in INT:130 TERM:143 HUP:129; do
   [ "$left" = "tarsel-probe_1_amd64.deb" ] && [ ! -e "$stage" ] || fail "a release stopped by SIG${signal%:*} left in dist/: $left"
 done
 
+# The release's own environment, taken as it starts, even where it was started with SIGINT
+# ignored (as a shell's & starts it): the caller's build variables gone and named, its own kept,
+# and SIGINT, sent to it alone while a step runs in front (in_front), ends it at once with 130,
+# the step too.
+cat >"$scratch/own-environment" <<'SH'
+source "$1/steps/common.sh"
+own_environment "$0" "$@"
+stop_on_signals
+echo "CFLAGS=${CFLAGS-unset} GIT_DIR=${GIT_DIR-unset} PATH=$PATH TARSEL_KEPT=${TARSEL_KEPT-unset} LC_ALL=${LC_ALL-unset}" >"$2.env"
+: >"$2.ready"
+in_front sleep 4262
+echo "went on" >"$2.env"
+SH
+mark="$scratch/own"
+CFLAGS=-O0 GIT_DIR=/elsewhere TARSEL_KEPT=yes LC_ALL=C PATH="$scratch:$PATH" python3 -c '
+import os, signal, sys
+signal.signal(signal.SIGINT, signal.SIG_IGN)
+os.execvp("bash", ["bash"] + sys.argv[1:])' "$scratch/own-environment" "$repo" "$mark" 2>"$scratch/said" &
+release=$!
+for _ in $(seq 100); do [ -e "$mark.ready" ] && break; sleep 0.05; done
+[ -e "$mark.ready" ] || fail "the release in its own environment did not start: $(cat "$scratch/said")"
+sleep 0.2
+kill -s INT "$release"
+for _ in $(seq 100); do kill -0 "$release" 2>/dev/null || break; sleep 0.05; done
+if kill -0 "$release" 2>/dev/null; then
+  pkill -x -f "sleep 4262" || true
+  fail "a release started with SIGINT ignored went on for 5 s after SIGINT"
+fi
+status=0
+wait "$release" || status=$?
+[ "$status" -eq 130 ] || fail "a release started with SIGINT ignored, then sent SIGINT, ended with status $status"
+sleep 0.2
+! pgrep -x -f "sleep 4262" >/dev/null || { pkill -x -f "sleep 4262"; fail "the step in front outlived the release stopped by SIGINT"; }
+got=$(cat "$mark.env")
+[ "$got" = "CFLAGS=unset GIT_DIR=unset PATH=/usr/sbin:/usr/bin:/sbin:/bin TARSEL_KEPT=yes LC_ALL=C" ] ||
+  fail "the release's own environment: $got"
+grep -q "without these of the caller's: .*CFLAGS" "$scratch/said" && grep -q "without these of the caller's: .*GIT_DIR" "$scratch/said" ||
+  fail "the release did not name the variables it left out: $(cat "$scratch/said")"
+
 # A signed release stopped while it signs: GnuPG's home, with the secret key, is gone and its agent
 # stopped, and nothing signed reaches dist/: the signatures, the key, the repositories and the
 # inline-signed .dsc are removed, the unsigned files kept.
@@ -72,11 +111,12 @@ if command -v gpg >/dev/null && command -v gpg-agent >/dev/null; then
 source "$1/steps/common.sh"
 source "$1/steps/signing.sh"
 stage=$2 dist=$3 keys=$4
-mkdir -p "$stage/apt/dists/stable" "$stage/rpm" "$keys"
+mkdir -p "$stage/apt/dists/stable" "$stage/rpm" "$keys" "$keys.signed/apt"
+touch "$keys.signed/SHA256SUMS.asc" "$keys.signed/apt/InRelease"
 touch "$stage/tarsel-probe_1_amd64.deb" "$stage/tarsel_probe-1.tar.gz" "$stage/SHA256SUMS" "$stage/SHA256SUMS.asc" \
   "$stage/tarsel_probe-1.tar.gz.asc" "$stage/tarsel-probe_1.orig.tar.gz.asc" "$stage/tarsel-probe-release-key.asc" \
   "$stage/apt/dists/stable/InRelease" "$stage/rpm/tarsel-probe-1-1.x86_64.rpm" "$stage/tarsel-probe_1-1.dsc"
-trap 'signed_release_ended $? "$stage" "$dist" "$keys" 1' EXIT
+trap 'signed_release_ended $? "$stage" "$dist" "$keys" 1 "$keys.signed"' EXIT
 stop_on_signals
 throwaway_key "$keys/key.asc" >/dev/null
 export SOURCE_DATE_EPOCH=0
@@ -94,6 +134,7 @@ SH
   kill -TERM "$release"
   wait "$release" || true
   [ -z "$(ls -A "$keys")" ] || fail "a signing release stopped by SIGTERM left in its keys folder: $(ls -A "$keys" | paste -sd' ')"
+  [ -z "$(ls -A "$keys.signed")" ] || fail "a signing release stopped by SIGTERM left signed: $(ls -A "$keys.signed" | paste -sd' ')"
   ! pgrep -f "gpg-agent --homedir $keys/gnupg" >/dev/null || fail "the signing release's gpg-agent outlived it"
   left=$(cd "$dist" && ls | paste -sd' ')
   [ "$left" = "tarsel-probe_1_amd64.deb tarsel_probe-1.tar.gz" ] || fail "a signing release stopped by SIGTERM left in dist/: $left"

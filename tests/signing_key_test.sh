@@ -92,6 +92,15 @@ for row in "${rows[@]}"; do
   grep -q -E -- "$expected" <<<"$got" || fail "$what: '$got', where '$expected' was expected"
   echo "$what: ${got:0:160}"
 done
+# The key's check keeps its GnuPG home in the folder the release names (its tmpfs as root), and
+# leaves nothing there: where that folder cannot hold it, the check fails.
+mkdir -m 700 "$work/scratch"
+got=$(signing_scratch="$work/scratch" take "$work/good.asc")
+[ "$got" = "ok $work/good.asc" ] && [ -z "$(ls -A "$work/scratch")" ] ||
+  fail "the key checked in the release's folder: '$got', left: $(ls -A "$work/scratch" | paste -sd' ')"
+got=$(signing_scratch="$work/no-such-folder" take "$work/good.asc")
+[[ $got == refused:* ]] || fail "the key checked where its folder is missing: '$got'"
+echo "the key's check in the folder named: kept there, and nothing left"
 # Unset, the release is unsigned: no key, no error.
 got=$(unset TARSEL_SIGNING_KEY; take_signing_key && echo "unsigned:${signing_key_file}")
 [ "$got" = "unsigned:" ] || fail "an unset TARSEL_SIGNING_KEY gave '$got'"
