@@ -28,7 +28,7 @@ set(mimalloc_version ${CMAKE_MATCH_1})
 
 # mimalloc as its own build makes its static library: the same definitions and options, with
 # the project's hardening flags. Its C++ operators are made local, so that the project's own
-# (operator_new.cpp) serve new and delete here as in the dynamic build. Its warnings are for its
+# (src/operator_new.cpp) serve new and delete here as in the dynamic build. Its warnings are for its
 # own developers (-w).
 set(mimalloc_source ${TARSEL_STATIC_LIBRARIES}/mimalloc)
 add_library(tarsel_mimalloc_static STATIC ${mimalloc_source}/src/static.c)
@@ -48,7 +48,7 @@ add_custom_command(TARGET tarsel_mimalloc_static POST_BUILD
 # for the static binary, and for the dynamic program where it is built here too.
 add_library(tarsel_allocator_linked_in INTERFACE)
 target_link_libraries(tarsel_allocator_linked_in INTERFACE "-Wl,--whole-archive" tarsel_mimalloc_static "-Wl,--no-whole-archive")
-target_sources(tarsel_allocator_linked_in INTERFACE ${PROJECT_SOURCE_DIR}/operator_new.cpp)
+target_sources(tarsel_allocator_linked_in INTERFACE ${PROJECT_SOURCE_DIR}/src/operator_new.cpp)
 
 # A build may ask for plain -static where static-pie is possible (the benchmark does, to show
 # what position independence costs and saves), never the other way.
@@ -75,14 +75,14 @@ tarsel_hand_over(static-sources ${TARSEL_STATIC_LIBRARIES}/sources)
 # own. No -static-libstdc++ or -static-libgcc: g++ turns them into -Bstatic/-Bdynamic pairs,
 # and the -Bdynamic would make the C library shared again.
 function(tarsel_static_executable name)
-  add_executable(${name} ${ARGN} ${PROJECT_SOURCE_DIR}/static_start.cpp)
+  add_executable(${name} ${ARGN} ${PROJECT_SOURCE_DIR}/src/static_start.cpp)
   target_link_libraries(${name} PRIVATE tarsel_probe_lib tarsel_allocator_linked_in)
-  # The C library's start-up allocations too go through static_start.cpp.
+  # The C library's start-up allocations too go through src/static_start.cpp.
   target_link_options(${name} PRIVATE -${TARSEL_STATIC_KIND} -B${static_libc}/ -L${static_libc}
                       LINKER:--wrap=malloc,--wrap=calloc,--wrap=realloc)
 endfunction()
 
-tarsel_static_executable(tarsel_probe_static ${PROJECT_SOURCE_DIR}/cmd/main/main.cpp)
+tarsel_static_executable(tarsel_probe_static ${PROJECT_SOURCE_DIR}/src/main.cpp)
 tarsel_record_link(tarsel_probe_static static-link-line)
 # The C library's files and mimalloc's archive, which no installed package owns, with what
 # they came from, for readers/embedded-code.

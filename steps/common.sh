@@ -135,7 +135,7 @@ stop_descendants() {
 # committed in place has them: some long before it, some after it. A release packs neither.
 mixed_file_times() {
   touch -c -d @86400 "$1/README.md" "$1/LICENSE" "$1/CMakeLists.txt"
-  touch -c -d "@$(($(git -C "$1" log -1 --format=%ct) + 86400))" "$1/CHANGELOG.md" "$1/probe.cpp"
+  touch -c -d "@$(($(git -C "$1" log -1 --format=%ct) + 86400))" "$1/CHANGELOG.md" "$1/src/probe.cpp"
 }
 
 # release_version DIST: the version of the release in DIST, as its build record's name says.
