@@ -142,7 +142,7 @@ signed_apt_repository() {
   shift
   python3 "$repo/packaging/apt/repository" "$out" "${release_archs[@]}" -- "$@" || return
   local dists
-  dists=$out/dists/$(python3 "$repo/packaging/apt/repository" --suite) || return
+  dists=$out/dists/$(python3 "$repo/readers/apt_layout.py" --suite) || return
   sign_file "$dists/Release" "$dists/InRelease" --clearsign || return
   sign_file "$dists/Release" "$dists/Release.gpg"
 }

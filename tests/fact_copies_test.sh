@@ -2,7 +2,7 @@
 # SPDX-FileCopyrightText: 2026 tarsel_probe developers
 # SPDX-License-Identifier: Apache-2.0
 # Facts named in one place and copied into README and the manual for their readers: each copy
-# must be what that place holds. The apt repository's .sources file (packaging/apt/repository),
+# must be what that place holds. The apt repository's .sources file (readers/apt_layout.py),
 # as README's printf line writes it; the shells the look-up is tried under (tests/shells.tsv),
 # as README names them and the test command's installs, and as the manual groups them by how
 # each names a runtime found through an empty PATH entry.
@@ -18,7 +18,7 @@ format=${format%%\' >*}
 # shellcheck disable=SC2059 # README's own format, as the user's shell runs it
 written=$(printf "$format")
 made=$(repository_sources PROJECT-ADDRESS/apt /etc/apt/keyrings/tarsel-probe.asc)
-[ "$written" = "$made" ] || fail "README's .sources is not what packaging/apt/repository makes:
+[ "$written" = "$made" ] || fail "README's .sources is not what readers/apt_layout.py gives:
 $(diff <(echo "$made") <(echo "$written"))"
 
 # joined WORD NAME...: the names as prose lists them, "A, B WORD C" (WORD "," for "A, B, C").
@@ -40,4 +40,4 @@ for want in "named bare by some shells ($(joined , "${bare[@]}"))" \
   "shows it; $(joined and "${dotted[@]}") names it .IR dir/./runtime" "$(joined and "${joined_rows[@]}") .IR dir/runtime ,"; do
   [[ $manual == *"$want"* ]] || fail "the manual does not say \"$want\", as tests/shells.tsv has it"
 done
-echo "fact copies: README's .sources is packaging/apt/repository's; README's and the manual's shells are tests/shells.tsv's"
+echo "fact copies: README's .sources is readers/apt_layout.py's; README's and the manual's shells are tests/shells.tsv's"
