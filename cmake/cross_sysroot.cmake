@@ -3,9 +3,9 @@
 # Included by the cross toolchain files after they name the compiler. The target's libraries
 # come from Debian's multiarch packages where multiarch can install them beside the machine's
 # own; where it cannot (it wants one C library version for every architecture, and the target's
-# may lag), steps/sysroot unpacks the few the build needs into the build folder instead, and
+# may lag), steps/make/sysroot unpacks the few the build needs into the build folder instead, and
 # the test command does that first:
-#   bash steps/sysroot ARCH BUILD_DIR/sysroot
+#   bash steps/make/sysroot ARCH BUILD_DIR/sysroot
 # With a sysroot, the binaries run through qemu-user on the cross compiler's own C library, with
 # mimalloc from the sysroot. TARSEL_QEMU names the emulator, or is empty for a native run.
 # Set once, in the build folder; try_compile's own projects get the same path passed on.
@@ -32,7 +32,7 @@ if(EXISTS ${TARSEL_SYSROOT}/root/usr/${multiarch_dir}/cmake/mimalloc)
   set(emulator_arguments -L /usr/${CMAKE_LIBRARY_ARCHITECTURE} -E LD_LIBRARY_PATH=${TARSEL_SYSROOT}/root/usr/${multiarch_dir})
 elseif(NOT EXISTS /usr/${multiarch_dir}/cmake/mimalloc)
   message(FATAL_ERROR "no ${CMAKE_LIBRARY_ARCHITECTURE} libraries: install libmimalloc-dev and libgtest-dev of the "
-                      "target architecture, or unpack them with steps/sysroot ARCH ${TARSEL_SYSROOT}")
+                      "target architecture, or unpack them with steps/make/sysroot ARCH ${TARSEL_SYSROOT}")
 endif()
 
 if(TARSEL_QEMU)

@@ -14,7 +14,7 @@
 #   embedded-files         every file that link took code from, one real path a line (the
 #                          linker's map: archives that gave members, start files loaded whole)
 #   sysroot-packages       for a cross build whose libraries come from a sysroot, the packages
-#                          steps/sysroot unpacked into it, "NAME:ARCH (= VERSION)" a line
+#                          steps/make/sysroot unpacked into it, "NAME:ARCH (= VERSION)" a line
 # And where the static binary is built (cmake/static_build.cmake):
 #   static-kind            static-pie or static
 #   static-tarball         the static tarball's name and top folder, without .tar.gz
@@ -26,7 +26,7 @@
 #   static-link-line, static-embedded-files   as above, for tarsel_probe_static
 #   static-owners          where embedded files that no installed package owns came from, in
 #                          the form readers/file-owners prints
-#   static-versions        the C library and mimalloc steps/static-libraries unpacked and
+#   static-versions        the C library and mimalloc steps/make/static-libraries unpacked and
 #                          compiled, as TARSEL_STATIC_VERSIONS takes them
 #   static-sources         the folder of their exact Debian source packages, which the release
 #                          ships

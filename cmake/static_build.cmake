@@ -1,14 +1,14 @@
 # SPDX-FileCopyrightText: 2026 tarsel_probe developers
 # SPDX-License-Identifier: Apache-2.0
 # tarsel_probe_static: the program linked fully static, for systems without Debian's libraries
-# (another C library, or none at all). Built where steps/static-libraries has put the target's
+# (another C library, or none at all). Built where steps/make/static-libraries has put the target's
 # C library and mimalloc's source into TARSEL_STATIC_LIBRARIES:
-#   bash steps/static-libraries ARCH BUILD_DIR/static-libraries
+#   bash steps/make/static-libraries ARCH BUILD_DIR/static-libraries
 # Position-independent (-static-pie) where the C library has the start file for it (rcrt1.o);
 # elsewhere plainly -static. The C++ runtime, libgcc and libbacktrace are the compiler's own
 # static archives, as in the dynamic build; mimalloc is compiled here from Debian's source.
 set(TARSEL_STATIC_LIBRARIES ${PROJECT_BINARY_DIR}/static-libraries CACHE PATH
-    "Folder of steps/static-libraries for the static build")
+    "Folder of steps/make/static-libraries for the static build")
 set(static_libc ${TARSEL_STATIC_LIBRARIES}/libc/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE})
 if(TARSEL_SANITIZE OR NOT EXISTS ${TARSEL_STATIC_LIBRARIES}/versions)
   # No static binary: no static facts of an earlier configure stay behind in the hand-over.
@@ -20,7 +20,7 @@ if(TARSEL_SANITIZE OR NOT EXISTS ${TARSEL_STATIC_LIBRARIES}/versions)
 endif()
 if(NOT CMAKE_LIBRARY_ARCHITECTURE OR NOT EXISTS ${static_libc}/libc.a)
   message(FATAL_ERROR "${TARSEL_STATIC_LIBRARIES} holds no C library for ${CMAKE_LIBRARY_ARCHITECTURE}: "
-                      "run steps/static-libraries ${TARSEL_DEB_ARCH} ${TARSEL_STATIC_LIBRARIES}")
+                      "run steps/make/static-libraries ${TARSEL_DEB_ARCH} ${TARSEL_STATIC_LIBRARIES}")
 endif()
 file(READ ${TARSEL_STATIC_LIBRARIES}/versions static_versions)
 string(REGEX MATCH "mimalloc=([^ \n]+)" _ "${static_versions}")

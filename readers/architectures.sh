@@ -1,6 +1,6 @@
 # SPDX-FileCopyrightText: 2026 tarsel_probe developers
 # SPDX-License-Identifier: Apache-2.0
-# The one reader of cmake/architectures.tsv: sourced by steps/architectures.sh and by the
+# The one reader of cmake/architectures.tsv: sourced by steps/lib/cross.sh and by the
 # packaging, with repo set to the checkout.
 
 # architecture_field ARCH COLUMN: one field of ARCH's row (deb gnu multiarch processor emulator

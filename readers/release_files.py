@@ -25,7 +25,7 @@
                                                        holds
   readers/release_files.py markdown                    RELEASE.md's table of the release's files
 
-steps/sbom imports it for rows() and the names of each row's files.
+steps/make/sbom imports it for rows() and the names of each row's files.
 """
 import fnmatch
 import functools

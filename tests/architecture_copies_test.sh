@@ -4,7 +4,7 @@
 # cmake/architectures.tsv is the one list of architectures. README's table of their names is a
 # copy, row for row, which must not drift; and no prose counts them ("six architectures", "five
 # cross builds", "seven builds"), since a new row would leave the count wrong and nothing failing.
-source "$(dirname "$0")/../steps/common.sh"
+source "$(dirname "$0")/../steps/lib/common.sh"
 fail() { echo "FAIL: $*"; exit 1; }
 expected=$(for arch in "${release_archs[@]}"; do
   printf '| %s | `%s` | `%s` | `%s` | `linux/%s` |\n' "$arch" "$(architecture_field "$arch" uname)" \

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 tarsel_probe developers
 # SPDX-License-Identifier: Apache-2.0
-# The cache's two ways of writing an entry (steps/cache.sh), as runs side by side meet them:
+# The cache's two ways of writing an entry (steps/lib/cache.sh), as runs side by side meet them:
 # kept_file makes an entry once while two runs want it at once, both taking the whole file, of
 # the same entry or of two; a maker that fails or is killed leaves nothing under the entry's
 # name; an entry past its days is made afresh. fetch_into leaves only whole files in the folder
 # it fills. TARSEL_CACHE moves the cache.
 set -euo pipefail
-source "$(dirname "$0")/../steps/cache.sh"
+source "$(dirname "$0")/../steps/lib/cache.sh"
 fail() { echo "FAIL: $*"; exit 1; }
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -52,7 +52,7 @@ left=$(cd "$scratch/cache" && ls -A | grep -v '\.lock$' | paste -sd' ')
 [ "$left" = "a.tar b.tar" ] || fail "a failing maker left: $left"
 
 # A maker killed half-way leaves no entry either: the next run makes it whole.
-setsid bash -c 'source "$1/steps/cache.sh"; kept_file "$2/cache/d.tar" 7 bash -c "echo half >\$0; sleep 30"' _ "$(dirname "$0")/.." "$scratch" &
+setsid bash -c 'source "$1/steps/lib/cache.sh"; kept_file "$2/cache/d.tar" 7 bash -c "echo half >\$0; sleep 30"' _ "$(dirname "$0")/.." "$scratch" &
 maker=$!
 for _ in $(seq 100); do compgen -G "$scratch/cache/.new.*" >/dev/null && break; sleep 0.05; done
 compgen -G "$scratch/cache/.new.*" >/dev/null || fail "the maker to be killed never started"

@@ -8,7 +8,7 @@
 set -euo pipefail
 build=$1 version=$2 arch=$3 tests_binary=$4
 here=$(dirname "$0")
-source "$here/../steps/common.sh"
+source "$here/../steps/lib/common.sh"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 # A container's root still has some capabilities; a user without any has nothing to give up.
 effective=$(setpriv --bounding-set="$container_capabilities" grep '^CapEff:' /proc/self/status 2>/dev/null || true)
@@ -18,14 +18,14 @@ if [ -z "$effective" ] || [[ $effective =~ ^CapEff:[[:space:]]*0+$ ]]; then
 fi
 as_container() { env -u TARSEL_CHROOT -u TARSEL_MOUNTS -u TARSEL_USERNS setpriv --bounding-set="$container_capabilities" "$@"; }
 
-mounts=$(as_container bash "$repo/steps/place" mounts)
-[ "$mounts" != yes ] || fail "steps/place finds mounts allowed without sys_admin"
+mounts=$(as_container bash "$repo/steps/places/place" mounts)
+[ "$mounts" != yes ] || fail "steps/places/place finds mounts allowed without sys_admin"
 
 status=0
 said=$(as_container bash "$here/piuparts_test.sh" "$build" "$version" "$arch") || status=$?
 [ "$status" -eq 77 ] && grep -q '^skipped: ' <<<"$said" || fail "piuparts_test.sh ended $status: $said"
 
-no_roots=$(as_container bash -c "source '$repo/steps/common.sh' && why_no_roots")
+no_roots=$(as_container bash -c "source '$repo/steps/lib/common.sh' && why_no_roots")
 [ -n "$no_roots" ] || fail "the release check would make a fresh machine without sys_admin"
 
 # The launcher's rows that need a mount namespace skip themselves, and only they: a test whose

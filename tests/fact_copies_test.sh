@@ -6,7 +6,7 @@
 # as README's printf line writes it; the shells the look-up is tried under (tests/shells.tsv),
 # as README names them and the test command's installs, and as the manual groups them by how
 # each names a runtime found through an empty PATH entry.
-source "$(dirname "$0")/../steps/common.sh"
+source "$(dirname "$0")/../steps/lib/common.sh"
 source "$repo/readers/apt_repository.sh"
 fail() { echo "FAIL: $*"; exit 1; }
 

@@ -11,7 +11,7 @@
 # Rows that need node, root or a mount namespace skip where this place has none, and say so.
 # Its one argument: a static busybox, for the root of busybox alone.
 busybox=${1:-}
-source "$(dirname "$0")/../steps/common.sh"
+source "$(dirname "$0")/../steps/lib/common.sh"
 fail_count=0 lines=()
 pass() { lines+=("ok: $1"); }
 fail() { lines+=("FAIL: $1"); fail_count=$((fail_count + 1)); }

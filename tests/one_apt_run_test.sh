@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 tarsel_probe developers
 # SPDX-License-Identifier: Apache-2.0
-# ensure_packages (steps/apt.sh) under the test command's one apt run: a package that run did not
+# ensure_packages (steps/lib/apt.sh) under the test command's one apt run: a package that run did not
 # list is refused before apt or dpkg is asked anything, even one that is installed, since a
 # machine without it would install it in the middle of a build; a listed one passes as before.
-source "$(dirname "$0")/../steps/common.sh"
+source "$(dirname "$0")/../steps/lib/common.sh"
 fail() { echo "FAIL: $*"; exit 1; }
 dpkg-query -W -f='${Status}' bash 2>/dev/null | grep -q 'install ok installed' ||
   { echo "skipped: dpkg does not know bash here, and the rows need one installed package"; exit 77; }

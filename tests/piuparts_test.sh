@@ -15,7 +15,7 @@ require_place mounts "piuparts' chroot"
 require_place chroot "piuparts' chroot"
 command -v piuparts >/dev/null || skip "piuparts is not installed (scripts/test installs it)"
 
-. "$(dirname "$0")/../steps/apt.sh"
+. "$(dirname "$0")/../steps/lib/apt.sh"
 . /etc/os-release
 release=${VERSION_CODENAME:?no VERSION_CODENAME in /etc/os-release}
 # The repository apt takes this release's own packages from, as apt itself reads its sources.
@@ -35,7 +35,7 @@ else
   [ -f "$deb" ] || { echo "FAIL: cpack made no $(basename "$deb")" >&2; exit 1; }
 fi
 
-. "$(dirname "$0")/../steps/cache.sh"
+. "$(dirname "$0")/../steps/lib/cache.sh"
 base="$(cache_dir)/piuparts/$release-$arch.tgz"
 
 # piuparts_run OPTION...: piuparts on the package, its log in the scratch folder.

@@ -2,14 +2,14 @@
 # SPDX-FileCopyrightText: 2026 tarsel_probe developers
 # SPDX-License-Identifier: Apache-2.0
 # What keeps a release's record true and a failed one from looking finished: under
-# steps/hold-dpkg another apt or dpkg run that starts meanwhile is kept out (apt waits, then
+# steps/make/hold-dpkg another apt or dpkg run that starts meanwhile is kept out (apt waits, then
 # fails; dpkg fails at once), the holder's command holds the locks itself until it ends, and
 # they are free again after; a second holder waits, saying so; apt_update waits for a lists'
 # lock held meanwhile. release_unfinished (the
 # release's EXIT trap) leaves no build record, SBOM or SHA256SUMS after a failure, and
 # everything after a success; a release stopped by SIGINT, SIGTERM or SIGHUP stops its builds
 # and leaves nothing finished either, nor anything signed; the release's own environment.
-source "$(dirname "$0")/../steps/common.sh"
+source "$(dirname "$0")/../steps/lib/common.sh"
 fail() { echo "FAIL: $*"; exit 1; }
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -34,7 +34,7 @@ done
 # them: the builds stop with it, it ends with the status a shell shows for the signal, and its
 # files, moved to dist/, hold nothing that only a finished release has.
 cat >"$scratch/stopped-release" <<'SH'
-source "$1/steps/common.sh"
+source "$1/steps/lib/common.sh"
 stage=$2 dist=$3
 mkdir -p "$stage"
 touch "$stage/tarsel-probe_1_amd64.deb" "$stage/tarsel_probe-1.build-record" "$stage/tarsel_probe-1.cdx.json" "$stage/SHA256SUMS"
@@ -69,7 +69,7 @@ done
 # and SIGINT, sent to it alone while a step runs in front (in_front), ends it at once with 130,
 # the step too.
 cat >"$scratch/own-environment" <<'SH'
-source "$1/steps/common.sh"
+source "$1/steps/lib/common.sh"
 own_environment "$0" "$@"
 stop_on_signals
 echo "CFLAGS=${CFLAGS-unset} GIT_DIR=${GIT_DIR-unset} PATH=$PATH TARSEL_KEPT=${TARSEL_KEPT-unset} LC_ALL=${LC_ALL-unset}" >"$2.env"
@@ -108,8 +108,8 @@ grep -q "without these of the caller's: .*CFLAGS" "$scratch/said" && grep -q "wi
 # inline-signed .dsc are removed, the unsigned files kept.
 if command -v gpg >/dev/null && command -v gpg-agent >/dev/null; then
   cat >"$scratch/signing-release" <<'SH'
-source "$1/steps/common.sh"
-source "$1/steps/signing.sh"
+source "$1/steps/lib/common.sh"
+source "$1/steps/lib/signing.sh"
 stage=$2 dist=$3 keys=$4
 mkdir -p "$stage/apt/dists/stable" "$stage/rpm" "$keys" "$keys.signed/apt"
 touch "$keys.signed/SHA256SUMS.asc" "$keys.signed/apt/InRelease"
@@ -153,7 +153,7 @@ fi
 wait_for=240
 # Another apt run and a dpkg run start while the holder's command runs; both are kept out, and
 # nothing is installed (dpkg --configure -a and apt-get check stop at the lock).
-held=$(python3 "$steps/hold-dpkg" "$wait_for" bash -c '
+held=$(python3 "$steps/make/hold-dpkg" "$wait_for" bash -c '
   apt-get -o DPkg::Lock::Timeout=2 check >/dev/null 2>&1 & apt=$!
   dpkg --configure -a >/dev/null 2>&1; echo "dpkg $?"
   wait "$apt"; echo "apt $?"') || fail "hold-dpkg failed: $held"
@@ -167,11 +167,11 @@ for path in ("/var/lib/dpkg/lock-frontend", "/var/lib/dpkg/lock"):
     fcntl.lockf(os.open(path, os.O_RDWR), fcntl.LOCK_EX | fcntl.LOCK_NB)' ||
   fail "dpkg's locks are still held once the holder ended"
 # A second holder waits for the first, saying so, and gives up at its time limit.
-python3 "$steps/hold-dpkg" "$wait_for" sleep 3 &
+python3 "$steps/make/hold-dpkg" "$wait_for" sleep 3 &
 first=$!
 sleep 1
 status=0
-python3 "$steps/hold-dpkg" 1 true 2>"$scratch/second" || status=$?
+python3 "$steps/make/hold-dpkg" 1 true 2>"$scratch/second" || status=$?
 wait "$first" || fail "the first holder failed"
 [ "$status" -ne 0 ] || fail "a second holder took the locks the first held"
 grep -q 'waiting for /var/lib/dpkg/lock-frontend' "$scratch/second" || fail "the second holder said: $(cat "$scratch/second")"
@@ -185,8 +185,8 @@ if unshare --pid --fork --kill-child=KILL --mount-proc true 2>/dev/null; then
   for signal in INT:130 TERM:143 HUP:129; do
     number=$((number + 1)) marker="$scratch/trapped-${signal%:*}"
     python3 -c 'import os, signal, sys; signal.signal(signal.SIGINT, signal.SIG_DFL); os.execvp("python3", ["python3"] + sys.argv[1:])' \
-      "$steps/hold-dpkg" "$wait_for" unshare --pid --fork --kill-child=KILL --mount-proc bash -c '
-        source "$1/steps/common.sh"; stop_on_signals; trap "echo trapped >$2" EXIT
+      "$steps/make/hold-dpkg" "$wait_for" unshare --pid --fork --kill-child=KILL --mount-proc bash -c '
+        source "$1/steps/lib/common.sh"; stop_on_signals; trap "echo trapped >$2" EXIT
         sleep "$3" & : >"$2.ready"; wait' _ "$repo" "$marker" "$number" &
     holder=$!
     for _ in $(seq 100); do [ -e "$marker.ready" ] && break; sleep 0.05; done

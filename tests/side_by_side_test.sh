@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 tarsel_probe developers
 # SPDX-License-Identifier: Apache-2.0
-# side_by_side (steps/common.sh), which runs the release's architectures at once: never more
+# side_by_side (steps/lib/common.sh), which runs the release's architectures at once: never more
 # than it is allowed at a time, but really more than one; every item's output shown, in the
 # items' order; and one item's failure, in the middle, fails the whole with that item named,
 # while the items after it still run.
-source "$(dirname "$0")/../steps/common.sh"
+source "$(dirname "$0")/../steps/lib/common.sh"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir "$scratch/running"

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2027 tarsel_probe developers
 # SPDX-License-Identifier: Apache-2.0
-# What the release does with the signing key it is handed (steps/signing.sh), with keys made here
+# What the release does with the signing key it is handed (steps/lib/signing.sh), with keys made here
 # for each row: every key fault refused before anything is built, in one line naming the cause,
 # and every signature taken only from the one key the release publishes.
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-source "$repo/steps/signing.sh"
+source "$repo/steps/lib/signing.sh"
 for tool in gpg gpg-agent gpgv sqv; do
   command -v "$tool" >/dev/null || { echo "skipped: no $tool here (the test command installs it)"; exit 77; }
 done

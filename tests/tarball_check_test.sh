@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2027 tarsel_probe developers
 # SPDX-License-Identifier: Apache-2.0
-# What steps/tarball-check takes for a commit's source tarball: git archive's tarball of a plain
+# What steps/make/tarball-check takes for a commit's source tarball: git archive's tarball of a plain
 # checkout, and none that a checkout's own git settings changed (export-ignore and export-subst
 # in .git/info/attributes, a file's mode), nor one with a file more or a link changed, each
 # refused in one line naming the file.
@@ -25,7 +25,7 @@ archive() { git -c tar.umask=022 archive --format=tar --prefix=top/ HEAD | gzip 
 # check TARBALL: the check's status and its one line.
 check() {
   local status=0
-  python3 "$repo/steps/tarball-check" "$work/tree" "$commit" "$1" top 2>"$work/said" || status=$?
+  python3 "$repo/steps/make/tarball-check" "$work/tree" "$commit" "$1" top 2>"$work/said" || status=$?
   [ "$(wc -l <"$work/said")" -le 1 ] || fail "more than one line: $(cat "$work/said")"
   echo "$status $(cat "$work/said")"
 }

@@ -3,7 +3,7 @@
 # SPDX-License-Identifier: Apache-2.0
 # What the release takes for a checkout whose files are its commit's (tree_differs), in a scratch
 # repository: every way a work tree can hold what the source tarball would not.
-source "$(dirname "$0")/../steps/common.sh"
+source "$(dirname "$0")/../steps/lib/common.sh"
 fail() { echo "FAIL: $*"; exit 1; }
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

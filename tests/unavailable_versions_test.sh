@@ -4,7 +4,7 @@
 # What the rebuild from a build record says before it installs anything: of the pinned versions,
 # exactly those this machine's apt sources do not hold (a record older than the mirror), and the
 # snapshot archive's sources lines for the record's time.
-source "$(dirname "$0")/../steps/common.sh"
+source "$(dirname "$0")/../steps/lib/common.sh"
 fail() { echo "FAIL: $*"; exit 1; }
 held=$(dpkg-query -W -f='${Version}' coreutils 2>/dev/null) && [ "$(candidate coreutils)" = "$held" ] ||
   { echo "skipped: apt here does not offer the coreutils dpkg has, which the rows pin"; exit 77; }
