@@ -7,11 +7,12 @@
                                                        for a kind made for each architecture)
   readers/release_files.py record VERSION ARCH         the names ARCH's build-record paragraph lists
   readers/release_files.py summed DIST VERSION [--signed]
-                                                       every file of DIST that SHA256SUMS lists
+                                                       every file of DIST the checksum files list
   readers/release_files.py check DIST VERSION [--signed | --before-signing]
                                                        fails, saying why, where DIST holds a file
                                                        no row names, misses one a row names, or
-                                                       where SHA256SUMS or the SBOM leaves one out;
+                                                       where a checksum file or the SBOM leaves
+                                                       one out;
                                                        the rows of a signed release's own files
                                                        count only with --signed; with
                                                        --before-signing, a release to be signed,
@@ -19,6 +20,8 @@
   readers/release_files.py signed DIST VERSION         the files of DIST that hold a signature in
                                                        a signed release (its own, and those it
                                                        signs inline)
+  readers/release_files.py checksums VERSION           each checksum file: its name and algorithm
+                                                       (its tool ALGORITHMsum), by a tab
   readers/release_files.py detached VERSION            each detached signature: its name, the name
                                                        of the file it signs and its tool, by tabs
   readers/release_files.py signed-only VERSION         the names of the files only a signed release
@@ -112,6 +115,12 @@ def files_of(each, version, present, arch=None):
     return sorted({name for pattern in names(each, version, arch) for name in matching(pattern, present)})
 
 
+def checksums(version, path=LIST):
+    """Each checksum file's name and algorithm (its tool is ALGORITHMsum), in the list's order."""
+    return [(name, each["summed"].split(":", 1)[1]) for each in rows(path)
+            if each["summed"].startswith("checksums:") for name in names(each, version)]
+
+
 def summed(dist, version, signed, path=LIST):
     """The files SHA256SUMS lists: a signed file only where no signature is put in it (unsigned)."""
     present = os.listdir(dist)
@@ -134,12 +143,14 @@ def check(dist, version, signed, path=LIST, before_signing=False):
             named.update(found)
     for name in sorted(set(present) - named):
         problems.append("dist/ holds {}, which no row of {} names".format(name, listed))
-    sums = os.path.join(dist, "SHA256SUMS")
-    if os.path.exists(sums):
+    for sums_name, _ in checksums(version, path):
+        sums = os.path.join(dist, sums_name)
+        if not os.path.exists(sums):
+            continue
         with open(sums, encoding="utf-8") as f:
             in_sums = {line.rstrip("\n").split("  ", 1)[-1] for line in f}
         for name in sorted(set(summed(dist, version, signed or before_signing, path)) ^ in_sums):
-            problems.append("SHA256SUMS {} {}".format("lists" if name in in_sums else "leaves out", name))
+            problems.append("{} {} {}".format(sums_name, "lists" if name in in_sums else "leaves out", name))
     sbom = os.path.join(dist, "tarsel_probe-{}.cdx.json".format(version))
     if os.path.exists(sbom):
         with open(sbom, encoding="utf-8") as f:
@@ -213,6 +224,8 @@ def main(argv):
         for problem in problems:
             print("release files: " + problem, file=sys.stderr)
         return 1 if problems else 0
+    elif command == "checksums" and len(args) == 1:
+        print("\n".join("\t".join(each) for each in checksums(args[0])))
     elif command == "detached" and len(args) == 1:
         print("\n".join("\t".join(each) for each in detached(args[0])))
     elif command == "signed-only" and len(args) == 1:

@@ -23,7 +23,7 @@ for status in 1 0; do
   left=$(cd "$dist" && ls | paste -sd' ')
   if [ "$status" -ne 0 ]; then
     [ "$left" = "tarsel-probe_1_amd64.deb" ] || fail "a failed release left: $left"
-    grep -q 'keeps no build record, SBOM or SHA256SUMS' "$scratch/said" || fail "a failed release said: $(cat "$scratch/said")"
+    grep -q 'keeps no build record, SBOM or checksum file' "$scratch/said" || fail "a failed release said: $(cat "$scratch/said")"
   else
     [ "$left" = "SHA256SUMS tarsel-probe_1_amd64.deb tarsel_probe-1.build-record tarsel_probe-1.cdx.json" ] ||
       fail "a finished release kept only: $left"

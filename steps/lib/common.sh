@@ -53,8 +53,14 @@ clone_commit() {
 # taken for a good release.
 release_unfinished() {
   [ "$1" -ne 0 ] || return 0
-  rm -f "$2"/*.build-record "$2"/*.cdx.json "$2/SHA256SUMS"
-  echo "release: failed; $2 keeps no build record, SBOM or SHA256SUMS" >&2
+  local sums
+  rm -f "$2"/*.build-record "$2"/*.cdx.json
+  # Every checksum file of the list, whatever its version.
+  while IFS=$'\t' read -r sums _; do
+    # shellcheck disable=SC2086
+    rm -f "$2"/$sums
+  done < <(python3 -B "$repo/readers/release_files.py" checksums '*')
+  echo "release: failed; $2 keeps no build record, SBOM or checksum file" >&2
 }
 
 # release_ended STATUS STAGE DIST: for a release's EXIT trap, where the folder STAGE becomes DIST in
