@@ -259,7 +259,18 @@ for arch in "${release_archs[@]}"; do
 done
 # Each pair of processors one kernel runs the programs of: the 64-bit machine with only the
 # 32-bit package installed runs it.
-for pair in "x86_64 x64 ia32" "aarch64 arm64 arm"; do
+# Each pair of processors one kernel runs the programs of, from the table's runs column: the
+# wider machine's uname and Node names, and the narrower one's Node name.
+native_pairs=()
+for arch in "${release_archs[@]}"; do
+  runs=$(architecture_field "$arch" runs)
+  [ "$runs" = - ] && continue
+  for narrow in ${runs//,/ }; do
+    native_pairs+=("$(architecture_field "$arch" uname) $(architecture_field "$arch" npm) $(architecture_field "$narrow" npm)")
+  done
+done
+[ ${#native_pairs[@]} -gt 0 ] || fail "the table's runs column names no pair of processors"
+for pair in "${native_pairs[@]}"; do
   read -r row_machine row_cpu narrow <<<"$pair"
   project "$work/pair-$row_cpu" "$narrow"
   on_machine "on $row_machine, linux-$narrow alone" 0 "ran linux-$narrow:" "$row_machine" "$row_cpu" \
@@ -273,7 +284,7 @@ for arch in "${release_archs[@]}"; do
     "tarsel_probe: this machine (Darwin $row_machine) is not one the npm packages serve, $sources_line" \
     "$row_machine" "$row_cpu" "$work/elsewhere/node_modules/.bin/tarsel_probe"
 done
-for row in "armv6l arm LE" "i586 ia32 LE" "ppc64 ppc64 BE" "riscv64 riscv64 LE"; do
+for row in "armv6l arm LE" "i586 ia32 LE" "ppc64 ppc64 BE" "$(outside_machine)"; do
   read -r row_machine row_cpu endianness <<<"$row"
   project "$work/unserved-$row_machine" "$row_cpu"
   for runner in sh node; do
@@ -363,7 +374,7 @@ for fixture in "${fixtures[@]}"; do
   rm -rf "$work/refused"
 done
 # Where a 64-bit kernel would run the 32-bit package, a 64-bit program in it is refused.
-for pair in "x86_64 x64 ia32" "aarch64 arm64 arm"; do
+for pair in "${native_pairs[@]}"; do
   read -r row_machine row_cpu narrow <<<"$pair"
   project "$work/narrow-$row_cpu" "$narrow"
   printf "$(elf 2 1 '\xb7\x00')" >"$work/narrow-$row_cpu/node_modules/@tarsel-probe/linux-$narrow/bin/tarsel_probe"
