@@ -49,6 +49,8 @@ echo
 exit "\${FAKE_STATUS:-0}"
 SH
   chmod +x "$1/@tarsel-probe/linux-$2/bin/tarsel_probe"
+  printf '{\n  "name": "@tarsel-probe/linux-%s",\n  "version": "%s",\n  "os": [\n    "linux"\n  ]\n}\n' "$2" "${FAKE_VERSION:-0.0.0}" \
+    >"$1/@tarsel-probe/linux-$2/package.json"
 }
 # project DIR CPU...: npm's layout, the command in .bin a link to the package's own file.
 project() {
@@ -342,6 +344,23 @@ for style in literal c shell-always locale escape; do
 done
 ln -s ../a/probe "$work/links/[x]/probe"
 expect "a link in a folder named [x]" 0 "ran linux-$cpu:" "$work/links/[x]/probe"
+
+# A platform package of another version than the main one (a partial upgrade, a stale lock
+# file): refused by both halves, naming both versions and the client's install; one written on
+# one line, as a client may write it, is read as well.
+project "$work/versions" "$cpu"
+FAKE_VERSION=0.0.1 platform "$work/versions/node_modules" "$cpu"
+for agent in "npm/10.8.2 node/v20" "pnpm/9.0.0 npm/? node/v20" "yarn/1.22.22 npm/? node/v20" "bun/1.1.0" ""; do
+  case $agent in npm/*) step="run npm install" ;; pnpm/*) step="run pnpm install" ;; yarn/*) step="run yarn install" ;;
+    bun/*) step="run bun install" ;; *) step="install tarsel_probe again with the project's package manager" ;; esac
+  npm_config_user_agent=$agent both "linux-$cpu 0.0.1 beside tarsel_probe 0.0.0${agent:+ under ${agent%% *}}" 1 \
+    "tarsel_probe: the package installed here, @tarsel-probe/linux-$cpu, is version 0.0.1, and tarsel_probe is 0.0.0 (a partial upgrade or a stale lock file leaves them apart): $step" \
+    "$work/versions/node_modules/.bin/tarsel_probe"
+done
+printf '{"name":"@tarsel-probe/linux-%s","version":"0.0.2","os":["linux"]}' "$cpu" >"$work/versions/node_modules/@tarsel-probe/linux-$cpu/package.json"
+npm_config_user_agent= both "a platform package.json on one line, of another version" 1 \
+  "tarsel_probe: the package installed here, @tarsel-probe/linux-$cpu, is version 0.0.2, and tarsel_probe is 0.0.0 (a partial upgrade or a stale lock file leaves them apart): install tarsel_probe again with the project's package manager" \
+  "$work/versions/node_modules/.bin/tarsel_probe"
 
 # The program the kernel refuses: its execute bit lost, or node_modules mounted noexec.
 project "$work/modes" "$cpu"
