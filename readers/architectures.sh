@@ -4,10 +4,10 @@
 # packaging, with repo set to the checkout.
 
 # architecture_field ARCH COLUMN: one field of ARCH's row (deb gnu multiarch processor emulator
-# uname rpm npm oci elf runs), "-" where the row has none; fails for an architecture without a row.
+# uname rpm npm oci elf runs libraries), "-" where the row has none; fails for an architecture without a row.
 architecture_field() {
   awk -F'\t+' -v arch="$1" -v column="$2" '
-    BEGIN { split("deb gnu multiarch processor emulator uname rpm npm oci elf runs", names, " "); for (i in names) at[names[i]] = i }
+    BEGIN { split("deb gnu multiarch processor emulator uname rpm npm oci elf runs libraries", names, " "); for (i in names) at[names[i]] = i }
     !/^#/ && $1 == arch { print $at[column]; found = 1 }
     END { exit !found || !(column in at) }' "$repo/cmake/architectures.tsv" ||
     { echo "cmake/architectures.tsv has no $2 for the architecture $1" >&2; return 1; }

@@ -118,6 +118,12 @@ apt_policy() { LC_ALL=C apt_cached apt-cache policy "$@" 2>/dev/null; }
 
 # Makes apt know the packages of ARCH..., enabling the architectures and reading their lists.
 prepare_architectures() {
+  local arch from
+  for arch in "$@"; do
+    from=$(architecture_field "$arch" libraries) || exit 1
+    [ "$from" = debian ] ||
+      { echo "cmake/architectures.tsv: $arch's libraries come from $from, and the steps fetch them only from debian (the release machine's own archive)" >&2; exit 1; }
+  done
   enable_architectures "$@"
   for arch in "$@"; do
     if [ -z "$(candidate "libc6:$arch" | sed '/(none)/d')" ]; then
