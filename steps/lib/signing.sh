@@ -40,22 +40,14 @@ take_signing_key() {
 # elliptic curve of 256 bits or more), and a signature made at the release's time.
 check_signing_key() {
   local home status=0
-  if [ -n "${signing_scratch:-}" ]; then
-    home=$(mktemp -d "$signing_scratch/check.XXXXXX") || return
-  else
-    home=$(mktemp -d) || return
-  fi
+  home=$(mktemp -d "${signing_scratch:-${TMPDIR:-/tmp}}/check.XXXXXX") || return
   (
     signing_home "$home/gnupg" "$1" || exit
-    now=$(date +%s) until=$(( $(date +%s) + publish_days * 86400 ))
-    # Each key that may sign, primary or subkey: validity, creation, expiry, algorithm, length,
-    # curve and key ID.
-    keys=$(gpg --batch --with-colons --list-keys "$signing_key" 2>/dev/null |
-      awk -F: '($1 == "pub" || $1 == "sub") && $12 ~ /s/ { print $2, $6, ($7 == "" ? 0 : $7), $4, $3, ($17 == "" ? "-" : $17), $5 }')
+    until=$(( $(date +%s) + publish_days * 86400 ))
+    keys=$(signing_keys)
     [ -n "$keys" ] || { echo "signing: the key $signing_key has no key that may sign" >&2; exit 1; }
     grep -q -v '^r ' <<<"$keys" || { echo "signing: the key $signing_key is revoked" >&2; exit 1; }
-    # The one gpg signs with: the newest neither revoked nor expired now.
-    chosen=$(awk -v t="$now" '$1 != "r" && $1 != "e" && ($3 == 0 || $3 > t) && $2 >= m { m = $2; line = $0 } END { print line }' <<<"$keys")
+    chosen=$(signing_with <<<"$keys")
     if [ -z "$chosen" ]; then
       echo "signing: the key $signing_key expired on $(date -u -d "@$(awk '{ print $3 }' <<<"$keys" | sort -n | tail -n 1)" +%F)" >&2
       exit 1
@@ -107,11 +99,21 @@ signing_home() {
   [ ${#secret[@]} -eq 1 ] ||
     { echo "signing: $2 must hold one secret key, without passphrase; it holds ${#secret[@]}" >&2; return 1; }
   signing_key=${secret[0]}
-  # The newest key that may sign now, primary or subkey: gpg signs with it, and only at a time
-  # when it exists.
-  created=$(gpg --batch --with-colons --list-keys "$signing_key" 2>/dev/null |
-    awk -F: -v now="$(date +%s)" '($1 == "pub" || $1 == "sub") && $12 ~ /s/ && $2 != "r" && $2 != "e" && ($7 == "" || $7 > now) && $6 > m { m = $6 } END { print m + 0 }')
-  signing_time=$((created > SOURCE_DATE_EPOCH ? created : SOURCE_DATE_EPOCH))
+  # gpg signs only at a time when the key it signs with exists.
+  created=$(signing_keys | signing_with | awk '{ print $2 + 0 }')
+  signing_time=$((${created:-0} > SOURCE_DATE_EPOCH ? ${created:-0} : SOURCE_DATE_EPOCH))
+}
+
+# signing_keys: each key of signing_key that may sign, primary or subkey, a line each:
+# validity, creation, expiry (0 for never), algorithm, length, curve (- for none) and key ID.
+signing_keys() {
+  gpg --batch --with-colons --list-keys "$signing_key" 2>/dev/null |
+    awk -F: '($1 == "pub" || $1 == "sub") && $12 ~ /s/ { print $2, $6, ($7 == "" ? 0 : $7), $4, $3, ($17 == "" ? "-" : $17), $5 }'
+}
+# signing_with: of signing_keys' lines, the one gpg signs with: the newest neither revoked nor
+# expired now; nothing where none is.
+signing_with() {
+  awk -v t="$(date +%s)" '$1 != "r" && $1 != "e" && ($3 == 0 || $3 > t) && $2 >= m { m = $2; line = $0 } END { if (line != "") print line }'
 }
 
 # sign_file FILE OUT [--clearsign]: OUT, the armored detached signature of FILE (or FILE signed
